@@ -1,0 +1,33 @@
+#include "AppError.h"
+
+AppError::AppError(const QString &message)
+    : std::runtime_error(message.toStdString()), message_(message)
+{
+}
+
+AppError AppError::unableToOpenFile(const QString &fileName)
+{
+    return AppError(QStringLiteral("Unable to open file \"%1\"").arg(fileName));
+}
+
+AppError AppError::unableToCreateFile(const QString &fileName)
+{
+    return AppError(QStringLiteral("Unable to create file \"%1\"").arg(fileName));
+}
+
+AppError AppError::streamWriteError()
+{
+    return AppError(QStringLiteral("Stream write error"));
+}
+
+AppError AppError::couldNotCreateDirectory(const QString &directory)
+{
+    return AppError(QStringLiteral("Could not create directory \"%1\"").arg(directory));
+}
+
+AppError AppError::failedToExecute(const QString &commandLine, int errorCode)
+{
+    // One multi-argument arg(): a "%2" inside the command line stays as typed.
+    return AppError(QStringLiteral("Failed to execute \"%1\", error code: %2")
+                        .arg(commandLine, QString::number(errorCode)));
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+// One document shown as lines of text. The text is kept as bytes with CR LF
+// between lines; bytes that are not valid UTF-8 are kept as they are, so a
+// load followed by a save gives the file back byte for byte (apart from line
+// breaks, which are always written as CR LF).
+//
+// Positions are offsets into those bytes; characterCount() turns a span of
+// them into characters.
+class TextPane {
+public:
+    virtual ~TextPane() = default;
+
+    // Replaces the whole text with the file's, caret at the start.
+    // Throws "Unable to open file".
+    void load(const QString &fileName);
+    // Creates or replaces the file with the text as it stands.
+    // Throws "Unable to create file" or "Stream write error".
+    void save(const QString &fileName) const;
+
+    void clear();
+    void addLine(const QString &line);
+    void insertLine(int index, const QString &line);
+    // Lines as a list of strings sees them: a text that ends with a line
+    // break has no empty last line.
+    int lineCount() const;
+
+    virtual QByteArrayView contents() const = 0;
+    virtual void undo() = 0;
+    virtual void selectAll() = 0;
+
+    virtual qint64 caretPosition() const = 0;
+    virtual int lineFromPosition(qint64 position) const = 0;
+    virtual qint64 positionFromLine(int line) const = 0;
+    virtual qint64 characterCount(qint64 from, qint64 to) const = 0;
+
+protected:
+    // Replaces everything, forgets the undo state, caret at the start.
+    virtual void replaceContents(QByteArray bytes) = 0;
+    // Inserts bytes (already CR LF) as an edit of the text.
+    virtual void insertBytes(qint64 position, const QByteArray &bytes) = 0;
+};

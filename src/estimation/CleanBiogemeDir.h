@@ -1,0 +1,6 @@
+#pragma once
+
+// Empties the engine directory Init.BiogemePath of every file but the
+// engine's executables, "summary.html" and "Quillbrook.bat". Directories stay,
+// a link goes (never its target), and a file that cannot be removed stays.
+void CleanBiogemeDir();
