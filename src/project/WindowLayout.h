@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+// What start-up and shut-down read and write of the main window.
+// Bounds are the client area's left, top, width and height on the screen.
+class WindowLayout {
+public:
+    virtual ~WindowLayout() = default;
+    virtual void setCaption(const QString &caption) = 0;
+    virtual QRect bounds() const = 0;
+    virtual void setBounds(const QRect &bounds) = 0;
+    virtual int dataPaneHeight() const = 0;   // Panel1
+    virtual void setDataPaneHeight(int height) = 0;
+    virtual int leftPagesWidth() const = 0;   // PageControl1
+    virtual void setLeftPagesWidth(int width) = 0;
+    // Page 0 of both page controls to the front.
+    virtual void showFirstPages() = 0;
+    // The primary screen's size in pixels.
+    virtual QSize screenSize() const = 0;
+};
