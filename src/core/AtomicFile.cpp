@@ -3,11 +3,50 @@
 #include "AppError.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+
+namespace {
+
+void writeAll(QFileDevice &file, QByteArrayView bytes)
+{
+    const char *data = bytes.data();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const qint64 written = file.write(data, left);
+        if (written <= 0)
+            throw AppError::streamWriteError();
+        data += written;
+        left -= written;
+    }
+}
+
+// A device or pipe cannot be replaced by a renamed temporary file (and must
+// not be: the rename would put a plain file in its place); it is written to.
+void writeToDevice(const QString &fileName, QByteArrayView bytes)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw AppError::unableToCreateFile(fileName);
+    writeAll(file, bytes);
+}
+
+bool isDevice(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    return info.exists() && !info.isFile() && !info.isDir();
+}
+
+} // namespace
 
 void writeFileAtomically(const QString &fileName, QByteArrayView bytes,
                          DirectWriteFallback fallback)
 {
+    if (isDevice(fileName)) {
+        writeToDevice(fileName, bytes);
+        return;
+    }
+
     QSaveFile file(fileName);
     file.setDirectWriteFallback(fallback == DirectWriteFallback::Allowed);
     if (!file.open(QIODevice::WriteOnly))
@@ -15,17 +54,9 @@ void writeFileAtomically(const QString &fileName, QByteArrayView bytes,
 
     // QSaveFile::close() must never be called: commit() or the destructor
     // (which cancels) end the write.
-    const char *data = bytes.data();
-    qint64 left = bytes.size();
-    while (left > 0) {
-        const qint64 written = file.write(data, left);
-        if (written <= 0) {
-            file.cancelWriting();
-            throw AppError::streamWriteError();
-        }
-        data += written;
-        left -= written;
-    }
+    // An exception from writeAll destroys the QSaveFile, which discards the
+    // temporary file and leaves the target untouched.
+    writeAll(file, bytes);
     if (!file.commit()) {
         if (file.error() == QFileDevice::RenameError)
             throw AppError::unableToCreateFile(fileName);

@@ -1,0 +1,300 @@
+// Loading and saving documents, and the line operations, on the window-free
+// text pane.
+#include "core/AppError.h"
+#include "core/MemoryTextPane.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace {
+
+QByteArray readBytes(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<unreadable>";
+    return file.readAll();
+}
+
+void writeBytes(const QString &fileName, const QByteArray &bytes)
+{
+    QFile file(fileName);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QString errorOf(const std::function<void()> &operation)
+{
+    try {
+        operation();
+    } catch (const AppError &error) {
+        return error.message();
+    }
+    return QString();
+}
+
+bool runningAsRoot()
+{
+#ifdef Q_OS_UNIX
+    return geteuid() == 0;
+#else
+    return false;
+#endif
+}
+
+} // namespace
+
+class TestTextPane : public QObject {
+    Q_OBJECT
+
+private slots:
+    void loadTurnsEveryBreakIntoCrLf_data();
+    void loadTurnsEveryBreakIntoCrLf();
+    void saveWritesTheTextAsItStands_data();
+    void saveWritesTheTextAsItStands();
+    void bytesThatAreNotUtf8SurviveLoadAndSave();
+    void loadPutsTheCaretAtTheStartAndForgetsUndo();
+    void loadOfAMissingFileFailsAndKeepsTheText();
+    void saveIntoAMissingDirectoryFails();
+    void saveKeepsTheFilesPermissions();
+    void saveToAFullDeviceReportsAStreamWriteError();
+    void saveOnAFullDiskLeavesTheOldFileIntact();
+    void saveIntoADirectoryThatRefusesTemporaryFilesWritesInPlace();
+    void lineOperations_data();
+    void lineOperations();
+    void undoIsSingleLevel();
+    void positionQueries();
+};
+
+void TestTextPane::loadTurnsEveryBreakIntoCrLf_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+    QTest::newRow("no break") << QByteArray("a") << QByteArray("a");
+    QTest::newRow("crlf") << QByteArray("a\r\nb\r\n") << QByteArray("a\r\nb\r\n");
+    QTest::newRow("lf") << QByteArray("a\nb\n") << QByteArray("a\r\nb\r\n");
+    QTest::newRow("cr") << QByteArray("a\rb") << QByteArray("a\r\nb");
+    QTest::newRow("lf cr is two breaks") << QByteArray("a\n\rb") << QByteArray("a\r\n\r\nb");
+    QTest::newRow("mixed") << QByteArray("1\r2\n3\r\n4") << QByteArray("1\r\n2\r\n3\r\n4");
+    QTest::newRow("cr at the end") << QByteArray("x\r") << QByteArray("x\r\n");
+    QTest::newRow("only breaks") << QByteArray("\n\r\r\n") << QByteArray("\r\n\r\n\r\n");
+    QTest::newRow("nul kept") << QByteArray("a\0b\n", 4) << QByteArray("a\0b\r\n", 5);
+}
+
+void TestTextPane::loadTurnsEveryBreakIntoCrLf()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, text);
+    QTemporaryDir dir;
+    writeBytes(dir.filePath("in.txt"), file);
+    MemoryTextPane pane("design\r\n");
+    pane.load(dir.filePath("in.txt"));
+    QCOMPARE(pane.contents().toByteArray(), text);
+}
+
+void TestTextPane::saveWritesTheTextAsItStands_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("empty pane gives an empty file") << QByteArray();
+    QTest::newRow("final break kept") << QByteArray("a\r\nb\r\n");
+    QTest::newRow("no final break added") << QByteArray("a\r\nb");
+    QTest::newRow("design text") << QByteArray("\r\n");
+}
+
+void TestTextPane::saveWritesTheTextAsItStands()
+{
+    QFETCH(QByteArray, text);
+    QTemporaryDir dir;
+    const QString name = dir.filePath("out.txt");
+    writeBytes(name, "an older and longer file that must be replaced\r\n");
+    MemoryTextPane(text).save(name);
+    QCOMPARE(readBytes(name), text);
+}
+
+void TestTextPane::bytesThatAreNotUtf8SurviveLoadAndSave()
+{
+    // A comment in an 8-bit legacy encoding, a stray continuation byte, a
+    // truncated sequence and a byte-order mark that is not special.
+    const QByteArray file("\xEF\xBB\xBF// Gew\xFChr: \xE9t\xE9\r\nx = \x80\xC3\r\n\xE2\x82");
+    QTemporaryDir dir;
+    writeBytes(dir.filePath("model.mod"), file);
+    MemoryTextPane pane;
+    pane.load(dir.filePath("model.mod"));
+    pane.save(dir.filePath("copy.mod"));
+    QCOMPARE(readBytes(dir.filePath("copy.mod")), file);
+}
+
+void TestTextPane::loadPutsTheCaretAtTheStartAndForgetsUndo()
+{
+    QTemporaryDir dir;
+    writeBytes(dir.filePath("f"), "new\r\n");
+    MemoryTextPane pane("old\r\n");
+    pane.addLine("edit");
+    pane.setCaretPosition(4);
+    pane.load(dir.filePath("f"));
+    QCOMPARE(pane.caretPosition(), 0);
+    pane.undo();
+    QCOMPARE(pane.contents().toByteArray(), QByteArray("new\r\n"));
+}
+
+void TestTextPane::loadOfAMissingFileFailsAndKeepsTheText()
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath("missing.dat");
+    MemoryTextPane pane("kept\r\n");
+    QCOMPARE(errorOf([&] { pane.load(name); }), QString("Unable to open file \"%1\"").arg(name));
+    QCOMPARE(pane.contents().toByteArray(), QByteArray("kept\r\n"));
+
+    // A directory is not a document either.
+    QCOMPARE(errorOf([&] { pane.load(dir.path()); }),
+             QString("Unable to open file \"%1\"").arg(dir.path()));
+}
+
+void TestTextPane::saveIntoAMissingDirectoryFails()
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath("no/such/dir/out.rep");
+    QCOMPARE(errorOf([&] { MemoryTextPane("x").save(name); }),
+             QString("Unable to create file \"%1\"").arg(name));
+}
+
+void TestTextPane::saveKeepsTheFilesPermissions()
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath("shared.dat");
+    writeBytes(name, "old");
+    const auto permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                             | QFile::WriteGroup | QFile::ReadOther;
+    QVERIFY(QFile::setPermissions(name, permissions));
+    MemoryTextPane("new").save(name);
+    QCOMPARE(readBytes(name), QByteArray("new"));
+    QCOMPARE(QFile::permissions(name) & ~(QFile::ReadUser | QFile::WriteUser), permissions);
+}
+
+void TestTextPane::saveToAFullDeviceReportsAStreamWriteError()
+{
+    if (!QFile::exists("/dev/full"))
+        QSKIP("no /dev/full on this system");
+    QCOMPARE(errorOf([] { MemoryTextPane("data\r\n").save("/dev/full"); }),
+             QString("Stream write error"));
+    // The device is written to, never replaced by a renamed file.
+    QVERIFY(!QFileInfo("/dev/full").isFile());
+}
+
+void TestTextPane::saveOnAFullDiskLeavesTheOldFileIntact()
+{
+#ifdef Q_OS_LINUX
+    if (!runningAsRoot())
+        QSKIP("mounting a small file system needs root");
+    QTemporaryDir dir;
+    const QString mountPoint = dir.filePath("small");
+    QVERIFY(QDir().mkdir(mountPoint));
+    if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", mountPoint}) != 0)
+        QSKIP("this machine does not allow mounting a tmpfs");
+    auto unmount = qScopeGuard([&] { QProcess::execute("umount", {mountPoint}); });
+
+    const QString name = mountPoint + "/data.dat";
+    const QByteArray old("the previous data\r\n");
+    writeBytes(name, old);
+    const QByteArray big(256 * 1024, 'x');
+    QCOMPARE(errorOf([&] { MemoryTextPane(big).save(name); }), QString("Stream write error"));
+    QCOMPARE(readBytes(name), old);
+    QCOMPARE(QDir(mountPoint).entryList(QDir::Files | QDir::Hidden), QStringList{"data.dat"});
+#else
+    QSKIP("needs a Linux tmpfs");
+#endif
+}
+
+void TestTextPane::saveIntoADirectoryThatRefusesTemporaryFilesWritesInPlace()
+{
+#ifdef Q_OS_UNIX
+    if (runningAsRoot())
+        QSKIP("root may create files in a read-only directory");
+    QTemporaryDir dir;
+    const QString locked = dir.filePath("locked");
+    QVERIFY(QDir().mkdir(locked));
+    const QString name = locked + "/model.mod";
+    writeBytes(name, "old");
+    QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
+    auto unlock = qScopeGuard([&] {
+        QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    MemoryTextPane("new\r\n").save(name);
+    QCOMPARE(readBytes(name), QByteArray("new\r\n"));
+#else
+    QSKIP("needs POSIX permissions");
+#endif
+}
+
+void TestTextPane::lineOperations_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("add to empty") << QByteArray() << "add" << 0 << QByteArray("x\r\n") << 1;
+    QTest::newRow("add after break") << QByteArray("a\r\n") << "add" << 0
+                                     << QByteArray("a\r\nx\r\n") << 2;
+    QTest::newRow("add after unbroken line") << QByteArray("a") << "add" << 0
+                                             << QByteArray("a\r\nx\r\n") << 2;
+    QTest::newRow("add to design text") << QByteArray("\r\n") << "add" << 0
+                                        << QByteArray("\r\nx\r\n") << 2;
+    QTest::newRow("insert at top") << QByteArray("a\r\nb\r\n") << "insert" << 0
+                                   << QByteArray("x\r\na\r\nb\r\n") << 3;
+    QTest::newRow("insert in the middle") << QByteArray("a\r\nb") << "insert" << 1
+                                          << QByteArray("a\r\nx\r\nb") << 3;
+    QTest::newRow("insert past the end adds") << QByteArray("a") << "insert" << 5
+                                              << QByteArray("a\r\nx\r\n") << 2;
+    QTest::newRow("clear") << QByteArray("a\r\nb") << "clear" << 0 << QByteArray() << 0;
+}
+
+void TestTextPane::lineOperations()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, operation);
+    QFETCH(int, index);
+    QFETCH(QByteArray, after);
+    QFETCH(int, lines);
+    MemoryTextPane pane(before);
+    if (operation == "add")
+        pane.addLine("x");
+    else if (operation == "insert")
+        pane.insertLine(index, "x");
+    else
+        pane.clear();
+    QCOMPARE(pane.contents().toByteArray(), after);
+    QCOMPARE(pane.lineCount(), lines);
+}
+
+void TestTextPane::undoIsSingleLevel()
+{
+    MemoryTextPane pane("a\r\n");
+    pane.addLine("b");
+    pane.addLine("c");
+    pane.undo();
+    QCOMPARE(pane.contents().toByteArray(), QByteArray("a\r\nb\r\n"));
+    pane.undo();
+    QCOMPARE(pane.contents().toByteArray(), QByteArray("a\r\nb\r\nc\r\n"));
+}
+
+void TestTextPane::positionQueries()
+{
+    // "ä" takes two bytes and counts as one character.
+    MemoryTextPane pane("ab\r\n\xC3\xA4x\r\nlast");
+    QCOMPARE(pane.lineFromPosition(0), 0);
+    QCOMPARE(pane.lineFromPosition(4), 1);
+    QCOMPARE(pane.positionFromLine(2), 9);
+    QCOMPARE(pane.characterCount(4, 7), 2);
+    QCOMPARE(pane.positionFromLine(3), -1);
+}
+
+QTEST_GUILESS_MAIN(TestTextPane)
+#include "tst_textpane.moc"
