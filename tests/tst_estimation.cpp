@@ -1,0 +1,436 @@
+// The estimation run and the scratch clean-up, on real temporary directories
+// with the stand-in engine copied in as "biogeme.exe".
+#include "core/AppError.h"
+#include "core/MemoryTextPane.h"
+#include "estimation/CleanBiogemeDir.h"
+#include "estimation/EstimationRun.h"
+#include "project/ProjectRecord.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+const QByteArray kData("id\tchoice\ttime\r\n1\t1\t10\r\n2\t2\t30\r\n3\t1\t20\r\n");
+const QByteArray kModel("// a model\r\n");
+const QByteArray kParameters("[Parameters]\r\nbeta 0\r\n");
+
+QByteArray readBytes(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<unreadable>";
+    return file.readAll();
+}
+
+void writeBytes(const QString &fileName, const QByteArray &bytes)
+{
+    QFile file(fileName);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(fileName));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QStringList entries(const QString &directory)
+{
+    QStringList names = QDir(directory).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    return names;
+}
+
+// Every file below a directory with its contents, to show nothing changed.
+QMap<QString, QByteArray> snapshot(const QString &directory)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(directory, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString name = it.next();
+        files.insert(name, readBytes(name));
+    }
+    return files;
+}
+
+class RecordingPages : public OutputPages {
+public:
+    void bringToFront(int page) override { front = page; }
+    int front = -1;
+};
+
+bool runningAsRoot()
+{
+#ifdef Q_OS_UNIX
+    return geteuid() == 0;
+#else
+    return false;
+#endif
+}
+
+} // namespace
+
+class TestEstimation : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void successfulRunLeavesOnlyTheKeptFiles();
+    void runWithoutReportShowsTheLogAndEmptiesTheReport();
+    void missingEngineRefusesTheRunAndTouchesNothing_data();
+    void missingEngineRefusesTheRunAndTouchesNothing();
+    void missingOutputStopsTheRunAndKeepsItsFiles_data();
+    void missingOutputStopsTheRunAndKeepsItsFiles();
+    void inputThatCannotBeWrittenStopsBeforeTheEngine();
+    void readOnlyEngineDirectory();
+    void engineThatCannotStartIsReported();
+    void namesReachTheEngineWholeAndRunNothing_data();
+    void namesReachTheEngineWholeAndRunNothing();
+    void exitCodeAndCrashAreNotErrors_data();
+    void exitCodeAndCrashAreNotErrors();
+    void engineThatPrintsALotDoesNotBlock();
+    void projectInTheEngineDirectoryKeepsItsParameters();
+    void cleanUpKeepsExecutablesAndTheTwoKeptFiles();
+    void cleanUpOfAMissingDirectoryDoesNothing();
+
+private:
+    void runEstimation();
+    QString engineFile(const QString &name) const { return engineDir_ + "/" + name; }
+    QString projectFile(const QString &name) const { return projectDir_ + "/" + name; }
+    void setModelDirectives(const QByteArray &directives);
+
+    std::unique_ptr<QTemporaryDir> root_;
+    QString engineDir_;
+    QString projectDir_;
+    QString startDir_;
+    MemoryTextPane data_, model_, parameters_, report_, log_, statistics_;
+    RecordingPages pages_;
+};
+
+void TestEstimation::init()
+{
+    startDir_ = QDir::currentPath();
+    root_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(root_->isValid());
+    engineDir_ = root_->path() + "/engine";
+    projectDir_ = root_->path() + "/project";
+    QVERIFY(QDir().mkpath(engineDir_));
+    QVERIFY(QDir().mkpath(projectDir_));
+    QVERIFY(QFile::copy(STANDIN_ENGINE, engineFile("biogeme.exe")));
+    writeBytes(engineFile("Quillbrook.bat"), "");
+
+    Init = TInit();
+    Init.AppDir = root_->path();
+    Init.DataName = "data.dat";
+    Init.ProjectName = "model";
+    Init.Path = projectDir_;
+    Init.BiogemePath = engineDir_;
+
+    data_ = MemoryTextPane(kData);
+    model_ = MemoryTextPane(kModel);
+    parameters_ = MemoryTextPane(kParameters);
+    report_ = MemoryTextPane("\r\n");
+    log_ = MemoryTextPane("\r\n");
+    statistics_ = MemoryTextPane();
+    pages_.front = -1;
+}
+
+void TestEstimation::cleanup()
+{
+    QDir::setCurrent(startDir_);
+    root_.reset();
+}
+
+void TestEstimation::runEstimation()
+{
+    ::runEstimation({data_, model_, parameters_, report_, log_, statistics_}, pages_);
+}
+
+void TestEstimation::setModelDirectives(const QByteArray &directives)
+{
+    model_ = MemoryTextPane(directives + kModel);
+}
+
+void TestEstimation::successfulRunLeavesOnlyTheKeptFiles()
+{
+    writeBytes(engineFile("summary.html"), "old summary");
+    writeBytes(engineFile("model.rep"), "a report of an earlier run");
+    writeBytes(engineFile("stale.tmp"), "left by someone");
+    writeBytes(projectFile("model.rep"), "old report");
+
+    runEstimation();
+
+    QCOMPARE(entries(engineDir_), QStringList({"Quillbrook.bat", "biogeme.exe", "summary.html"}));
+    QCOMPARE(readBytes(projectFile("data.dat")), kData);
+    QCOMPARE(readBytes(projectFile("model.mod")), kModel);
+    QCOMPARE(readBytes(projectFile("model.rep")), report_.contents().toByteArray());
+    QVERIFY(!QFile::exists(projectFile("model.par")));
+    QCOMPARE(pages_.front, int(OutputPages::Report));
+
+    QVERIFY(report_.contents().toByteArray().contains("stand-in"));
+    QVERIFY(!log_.contents().isEmpty());
+    // The statistics describe the data the engine was given.
+    const QString statistics = QString::fromUtf8(statistics_.contents().toByteArray());
+    QVERIFY2(statistics.contains(QRegularExpression("Rows: +3\r\n")), qPrintable(statistics));
+    QVERIFY(statistics.contains(QRegularExpression("time +3 +10 +30 +20\r\n")));
+    QCOMPARE(QDir::current(), QDir(engineDir_));
+}
+
+void TestEstimation::runWithoutReportShowsTheLogAndEmptiesTheReport()
+{
+    setModelDirectives("//standin: no-report\r\n");
+    writeBytes(projectFile("model.rep"), "old report");
+
+    runEstimation();
+
+    QCOMPARE(report_.contents().toByteArray(), QByteArray());
+    QCOMPARE(pages_.front, int(OutputPages::Log));
+    QCOMPARE(readBytes(projectFile("model.rep")), QByteArray());
+    QVERIFY(!log_.contents().isEmpty());
+}
+
+void TestEstimation::missingEngineRefusesTheRunAndTouchesNothing_data()
+{
+    QTest::addColumn<QString>("replacement");
+    QTest::newRow("no engine") << QString();
+    QTest::newRow("a directory of that name") << QString("directory");
+}
+
+void TestEstimation::missingEngineRefusesTheRunAndTouchesNothing()
+{
+    QFETCH(QString, replacement);
+    QVERIFY(QFile::remove(engineFile("biogeme.exe")));
+    if (replacement == "directory")
+        QVERIFY(QDir().mkdir(engineFile("biogeme.exe")));
+    writeBytes(engineFile("model.rep"), "earlier");
+    writeBytes(projectFile("data.dat"), "project data");
+    const auto before = snapshot(root_->path());
+
+    runEstimation();
+
+    QCOMPARE(log_.contents().toByteArray(),
+             QByteArray("***   Biogeme directory does not contains biogeme.exe   ***\r\n"
+                        "***               Recheck it...                         ***\r\n"));
+    QCOMPARE(report_.contents().toByteArray(), QByteArray());
+    QCOMPARE(pages_.front, int(OutputPages::Log));
+    QCOMPARE(snapshot(root_->path()), before);
+}
+
+void TestEstimation::missingOutputStopsTheRunAndKeepsItsFiles_data()
+{
+    QTest::addColumn<QByteArray>("directive");
+    QTest::addColumn<QString>("missing");
+    QTest::newRow("log") << QByteArray("//standin: no-log\r\n") << "model.log";
+    QTest::newRow("statistics") << QByteArray("//standin: no-sta\r\n") << "model.sta";
+}
+
+void TestEstimation::missingOutputStopsTheRunAndKeepsItsFiles()
+{
+    QFETCH(QByteArray, directive);
+    QFETCH(QString, missing);
+    setModelDirectives(directive);
+    const auto projectBefore = snapshot(projectDir_);
+
+    try {
+        runEstimation();
+        QFAIL("the run went through without its output");
+    } catch (const AppError &error) {
+        QCOMPARE(error.message(), QString("Unable to open file \"%1\"").arg(missing));
+    }
+
+    // The report is already shown; the run's files wait for the next clean-up.
+    QCOMPARE(pages_.front, int(OutputPages::Report));
+    QVERIFY(report_.contents().toByteArray().contains("stand-in"));
+    for (const char *name : {"model.rep", "model.mod", "model.par", "data.dat"})
+        QVERIFY2(QFile::exists(engineFile(name)), qPrintable(name));
+    QVERIFY(!QFile::exists(engineFile(missing)));
+    QCOMPARE(snapshot(projectDir_), projectBefore);
+}
+
+void TestEstimation::inputThatCannotBeWrittenStopsBeforeTheEngine()
+{
+    // A directory in the way of the data file survives the clean-up, and the
+    // save into it fails even for root.
+    const QString record = root_->path() + "/record.txt";
+    setModelDirectives("//standin: record " + record.toUtf8() + "\r\n");
+    QVERIFY(QDir().mkdir(engineFile("data.dat")));
+
+    try {
+        runEstimation();
+        QFAIL("the run went through");
+    } catch (const AppError &error) {
+        QCOMPARE(error.message(), QString("Unable to create file \"data.dat\""));
+    }
+    QVERIFY(!QFile::exists(record));
+    QCOMPARE(report_.contents().toByteArray(), QByteArray("\r\n"));
+}
+
+void TestEstimation::readOnlyEngineDirectory()
+{
+#ifdef Q_OS_UNIX
+    if (runningAsRoot())
+        QSKIP("root writes into a read-only directory");
+    QVERIFY(QFile::setPermissions(engineDir_, QFile::ReadOwner | QFile::ExeOwner));
+    auto restore = qScopeGuard([&] {
+        QFile::setPermissions(engineDir_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    try {
+        runEstimation();
+        QFAIL("the run went through");
+    } catch (const AppError &error) {
+        QCOMPARE(error.message(), QString("Unable to create file \"data.dat\""));
+    }
+#else
+    QSKIP("needs POSIX permissions");
+#endif
+}
+
+void TestEstimation::engineThatCannotStartIsReported()
+{
+#ifdef Q_OS_UNIX
+    QVERIFY(QFile::setPermissions(engineFile("biogeme.exe"), QFile::ReadOwner | QFile::WriteOwner));
+    try {
+        runEstimation();
+        QFAIL("the run went through");
+    } catch (const AppError &error) {
+        QCOMPARE(error.message(), QString("Failed to execute \"\"biogeme.exe\" model data.dat\", "
+                                          "error code: %1").arg(EACCES));
+    }
+    QCOMPARE(report_.contents().toByteArray(), QByteArray("\r\n"));
+    QVERIFY(QFile::exists(engineFile("model.mod")));
+    QVERIFY(QFile::exists(engineFile("data.dat")));
+#else
+    QSKIP("needs POSIX permissions");
+#endif
+}
+
+void TestEstimation::namesReachTheEngineWholeAndRunNothing_data()
+{
+    QTest::addColumn<QString>("projectName");
+    QTest::addColumn<QString>("dataName");
+    QTest::newRow("plain") << "model" << "data.dat";
+    QTest::newRow("blank in the data name") << "model" << "my data.dat";
+    QTest::newRow("shell metacharacters") << "m; touch pwned-1 &" << "$(touch pwned-2)`touch pwned-3`|x.dat";
+    QTest::newRow("quotes") << "say \"hi\"" << "it's.dat";
+}
+
+void TestEstimation::namesReachTheEngineWholeAndRunNothing()
+{
+    QFETCH(QString, projectName);
+    QFETCH(QString, dataName);
+    Init.ProjectName = projectName;
+    Init.DataName = dataName;
+    const QString record = root_->path() + "/record.txt";
+    setModelDirectives("//standin: record " + record.toUtf8() + "\r\n");
+
+    runEstimation();
+
+    const QStringList recorded = QString::fromUtf8(readBytes(record)).split('\n');
+    QVERIFY2(recorded.size() >= 5, qPrintable(recorded.join('|')));
+    QCOMPARE(recorded.mid(0, 5),
+             QStringList({"argc: 3", "biogeme.exe", projectName, dataName,
+                          "cwd: " + QDir(engineDir_).canonicalPath()}));
+    QCOMPARE(readBytes(projectFile(dataName)), kData);
+    for (const QString &dir : {engineDir_, projectDir_, root_->path(), startDir_})
+        for (const QString &name : entries(dir))
+            QVERIFY2(!name.startsWith("pwned"), qPrintable(dir + "/" + name));
+}
+
+void TestEstimation::exitCodeAndCrashAreNotErrors_data()
+{
+    QTest::addColumn<QByteArray>("directive");
+    QTest::newRow("exit code") << QByteArray("//standin: exit 3\r\n");
+    QTest::newRow("crash") << QByteArray("//standin: crash\r\n");
+}
+
+void TestEstimation::exitCodeAndCrashAreNotErrors()
+{
+    QFETCH(QByteArray, directive);
+    setModelDirectives(directive);
+    runEstimation();
+    QCOMPARE(pages_.front, int(OutputPages::Report));
+    QVERIFY(QFile::exists(projectFile("model.rep")));
+}
+
+void TestEstimation::engineThatPrintsALotDoesNotBlock()
+{
+#ifdef Q_OS_UNIX
+    // The engine shares this process's output; keep the test log readable.
+    fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    const int devNull = open("/dev/null", O_WRONLY);
+    dup2(devNull, STDOUT_FILENO);
+    auto restore = qScopeGuard([&] {
+        dup2(saved, STDOUT_FILENO);
+        close(saved);
+        close(devNull);
+    });
+#endif
+    setModelDirectives("//standin: flood 20\r\n");
+    runEstimation();
+    QCOMPARE(pages_.front, int(OutputPages::Report));
+}
+
+void TestEstimation::projectInTheEngineDirectoryKeepsItsParameters()
+{
+    Init.Path = engineDir_;
+    writeBytes(engineFile("model.par"), "stale parameters");
+
+    runEstimation();
+
+    QCOMPARE(readBytes(engineFile("model.par")), kParameters);
+    QCOMPARE(readBytes(engineFile("model.mod")), kModel);
+    QCOMPARE(readBytes(engineFile("data.dat")), kData);
+    QCOMPARE(readBytes(engineFile("model.rep")), report_.contents().toByteArray());
+}
+
+void TestEstimation::cleanUpKeepsExecutablesAndTheTwoKeptFiles()
+{
+    const QStringList kept{"Quillbrook.bat", "biogeme.exe", "notes.txt.exe", "readme_exe",
+                           "summary.html"};
+    const QStringList removed{".hidden", "Summary.html", "data.dat", "link-to-outside",
+                              "broken-link", "model.mod", "model.rep", "quillbrook.bat"};
+    for (const QString &name : kept + removed)
+        if (!name.contains("link") && !QFile::exists(engineFile(name)))
+            writeBytes(engineFile(name), name.toUtf8());
+    QVERIFY(QDir().mkdir(engineFile("subdir")));
+    writeBytes(engineFile("subdir/inner.txt"), "inner");
+    const QString outside = root_->path() + "/outside.txt";
+    writeBytes(outside, "outside");
+    QVERIFY(QFile::link(outside, engineFile("link-to-outside")));
+    QVERIFY(QFile::link(root_->path() + "/nothing", engineFile("broken-link")));
+    // Whatever the current directory is, only the engine directory is cleaned.
+    writeBytes(projectFile("model.mod"), "project");
+    QDir::setCurrent(projectDir_);
+
+    CleanBiogemeDir();
+
+    QStringList expected = kept + QStringList{"subdir"};
+    expected.sort();
+    QCOMPARE(entries(engineDir_), expected);
+    QVERIFY(QFile::exists(engineFile("subdir/inner.txt")));
+    QCOMPARE(readBytes(outside), QByteArray("outside"));
+    QCOMPARE(readBytes(projectFile("model.mod")), QByteArray("project"));
+}
+
+void TestEstimation::cleanUpOfAMissingDirectoryDoesNothing()
+{
+    Init.BiogemePath = root_->path() + "/missing";
+    writeBytes(projectFile("model.mod"), "project");
+    QDir::setCurrent(projectDir_);
+    CleanBiogemeDir();
+    QCOMPARE(entries(projectDir_), QStringList{"model.mod"});
+}
+
+QTEST_GUILESS_MAIN(TestEstimation)
+#include "tst_estimation.moc"
