@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What the model file's "//standin:" lines ask the engine to do. Each
+// directive sets one field; repeated sleeps and floods add up, repeated
+// exits keep the last code, every record names one more file.
+struct Directives {
+    bool writeReport = true;
+    bool writeLog = true;
+    bool writeStatistics = true;
+    bool crash = false;
+    std::optional<int> exitCode;
+    std::uint64_t sleepMilliseconds = 0;
+    std::uint64_t floodMegabytes = 0;
+    std::vector<std::string> recordFiles;
+
+    std::vector<std::string> accepted; // the directives as written
+    std::vector<std::string> rejected; // the directive and why it was ignored
+};
+
+// Takes one line of the model file; a line that holds no directive is left
+// alone, a malformed directive lands in rejected.
+void readDirective(std::string_view line, Directives &directives);
