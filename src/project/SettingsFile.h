@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// One line inside a section, in file order.
+struct SettingsLine {
+    QByteArray name;  // the key's name, or the whole line when it is no key
+    QByteArray value;
+    bool isKey = true;
+};
+
+struct SettingsSection {
+    QByteArray name;
+    QList<SettingsLine> lines;
+};
+
+bool operator==(const SettingsLine &a, const SettingsLine &b);
+bool operator==(const SettingsSection &a, const SettingsSection &b);
+
+// The text of a settings file as bytes: sections of keys, with the comments
+// and the lines the program does not know kept in their places.
+struct SettingsDocument {
+    bool byteOrderMark = false;
+    QList<QByteArray> leadingComments;  // comments before the first section
+    QList<SettingsSection> sections;
+
+    static SettingsDocument parse(QByteArrayView bytes);
+    // Every line ends in CR LF, one empty line between sections.
+    QByteArray serialize() const;
+
+    // Names match ignoring the case of ASCII letters; the first of duplicates wins.
+    std::optional<QByteArray> value(QByteArrayView section, QByteArrayView key) const;
+    // Adds the section or the key at the end when missing.
+    void setValue(QByteArrayView section, QByteArrayView key, const QByteArray &value);
+};
+
+bool operator==(const SettingsDocument &a, const SettingsDocument &b);
+
+// An integer as stored in the settings file, or defaultValue when text is none.
+int settingsInteger(QByteArrayView text, int defaultValue);
+
+// The settings object: reads the whole file once when created and rewrites
+// it after every write. Throws AppError.
+class SettingsFile {
+public:
+    // A missing file gives no settings and creates nothing.
+    explicit SettingsFile(const QString &fileName);
+
+    QString readString(const QString &section, const QString &key,
+                       const QString &defaultValue) const;
+    int readInteger(const QString &section, const QString &key, int defaultValue) const;
+    void writeString(const QString &section, const QString &key, const QString &value);
+    void writeInteger(const QString &section, const QString &key, int value);
+
+private:
+    void rewrite() const;
+
+    QString fileName_;
+    SettingsDocument document_;
+};

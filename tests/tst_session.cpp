@@ -1,0 +1,371 @@
+// Start-up and shut-down: the settings file, the window layout, the three
+// input documents and the engine directory check, in a temporary start-up
+// directory with a window stand-in and scripted dialogs.
+#include "ScriptedFileChooser.h"
+#include "core/AppError.h"
+#include "core/MemoryTextPane.h"
+#include "project/ProjectDocuments.h"
+#include "project/ProjectRecord.h"
+#include "project/Session.h"
+#include "project/WindowLayout.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QByteArray kDesignText("\r\n");
+const QByteArray kDefaultParameters("[Beta]\r\nB_COST 0 -10 10 0\r\n");
+const QRect kDesignBounds(0, 0, 1132, 726);
+// Odd on purpose: the defaults halve it rounding down, and cross the axes.
+const QSize kScreen(1365, 767);
+
+QByteArray readBytes(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<unreadable>";
+    return file.readAll();
+}
+
+void writeBytes(const QString &fileName, const QByteArray &bytes)
+{
+    QFile file(fileName);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(fileName));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QStringList entriesIn(const QString &directory)
+{
+    return QDir(directory).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                     QDir::Name);
+}
+
+QString errorOf(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const AppError &error) {
+        return error.message();
+    }
+    return QStringLiteral("<no error>");
+}
+
+QStringList fieldsOf(const TInit &init)
+{
+    return {init.AppDir, init.DataName, init.ProjectName, init.Path, init.BiogemePath};
+}
+
+class FakeWindow : public WindowLayout {
+public:
+    QString caption;
+    QRect windowBounds = kDesignBounds;
+    int dataPane = 128;
+    int leftPages = 536;
+    int firstPagesShown = 0;
+
+    void setCaption(const QString &text) override { caption = text; }
+    QRect bounds() const override { return windowBounds; }
+    void setBounds(const QRect &bounds) override { windowBounds = bounds; }
+    int dataPaneHeight() const override { return dataPane; }
+    void setDataPaneHeight(int height) override { dataPane = height; }
+    int leftPagesWidth() const override { return leftPages; }
+    void setLeftPagesWidth(int width) override { leftPages = width; }
+    void showFirstPages() override { ++firstPagesShown; }
+    QSize screenSize() const override { return kScreen; }
+};
+
+struct Fixture {
+    FakeWindow window;
+    MemoryTextPane data{kDesignText};
+    MemoryTextPane model{kDesignText};
+    MemoryTextPane parameters{kDesignText};
+    MemoryTextPane report{kDesignText};
+    ScriptedFileChooser openDialog;
+    ScriptedFileChooser saveDialog;
+    QList<QStringList> namesShown;
+    ProjectDocuments documents{{data, model, parameters, report}, openDialog, saveDialog,
+                               [this] { namesShown.append(fieldsOf(Init)); }};
+    Session session;
+};
+
+QByteArray settingsText(const QString &dataName, const QString &projectName, const QString &path,
+                        const QString &biogemePath, const QRect &bounds, int crossH, int crossW)
+{
+    return QStringLiteral("[Project]\r\nDataName=%1\r\nProjectName=%2\r\n\r\n"
+                          "[General]\r\nPath=%3\r\nBiogemePath=%4\r\n")
+               .arg(dataName, projectName, path, biogemePath)
+               .toUtf8()
+           + QStringLiteral("Left=%1\r\nTop=%2\r\nWidth=%3\r\nHeight=%4\r\nCrossH=%5\r\nCrossW=%6\r\n")
+                 .arg(bounds.left())
+                 .arg(bounds.top())
+                 .arg(bounds.width())
+                 .arg(bounds.height())
+                 .arg(crossH)
+                 .arg(crossW)
+                 .toUtf8();
+}
+
+} // namespace
+
+class TestSession : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void firstStartInAFreshDirectory();
+    void savedProjectLoadsSilentlyAndComesBackUnchanged();
+    void engineDirectoryNeedsItsMarker_data();
+    void engineDirectoryNeedsItsMarker();
+    void shutDownWritesTheWholeFile();
+    void unreadableSettingsFileStopsStartUpAndIsLeftAlone();
+    void missingDefaultParametersStopStartUpAtTheParameters();
+    void unwritableSettingsFileFailsShutDown();
+
+private:
+    QString in(const QString &directory, const QString &name) const
+    {
+        return directory + kSeparator + name;
+    }
+    // A saved project in "project" and an engine directory with its marker.
+    void writeSavedProject();
+
+    std::unique_ptr<QTemporaryDir> root_;
+    QString startDir_;
+    QString appDir_;
+    QString projectDir_;
+    QString engineDir_;
+    std::unique_ptr<Fixture> f_;
+};
+
+void TestSession::init()
+{
+    startDir_ = QDir::currentPath();
+    root_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(root_->isValid());
+    appDir_ = QDir::toNativeSeparators(root_->path());
+    QVERIFY(QDir::setCurrent(appDir_));
+    projectDir_ = in(appDir_, "project");
+    engineDir_ = in(appDir_, "engine");
+    writeBytes(in(appDir_, "default.par"), kDefaultParameters);
+    Init = TInit();
+    f_ = std::make_unique<Fixture>();
+}
+
+void TestSession::cleanup()
+{
+    f_.reset();
+    QDir::setCurrent(startDir_);
+    root_.reset();
+}
+
+void TestSession::writeSavedProject()
+{
+    QVERIFY(QDir().mkpath(projectDir_));
+    QVERIFY(QDir().mkpath(engineDir_));
+    writeBytes(in(projectDir_, "d.dat"), "id\tchoice\r\n1\t2\r\n");
+    writeBytes(in(projectDir_, "m.mod"), "model\r\n");
+    writeBytes(in(projectDir_, "m.par"), "parameters\r\n");
+    writeBytes(in(engineDir_, "Quillbrook.bat"), "");
+}
+
+void TestSession::firstStartInAFreshDirectory()
+{
+    f_->session.startUp(f_->window, f_->documents);
+
+    QCOMPARE(f_->window.caption, QString("Quillbrook v. 0.4.1 - GUI for Biogeme"));
+    QCOMPARE(f_->window.windowBounds, QRect(1, 1, 1363, 765));
+    QCOMPARE(f_->window.dataPane, 682);   // the screen's width div 2
+    QCOMPARE(f_->window.leftPages, 383);  // the screen's height div 2
+    QCOMPARE(f_->openDialog.shown.size(), 2);
+    QCOMPARE(f_->openDialog.shown[0].title, QString("Loading Data File"));
+    QCOMPARE(f_->openDialog.shown[1].title, QString("Loading Model File"));
+    QCOMPARE(f_->openDialog.shown[0].initialDir, appDir_);
+    QCOMPARE(f_->data.contents().toByteArray(), kDesignText);
+    QCOMPARE(f_->model.contents().toByteArray(), kDesignText);
+    QCOMPARE(f_->parameters.contents().toByteArray(), kDefaultParameters);
+    const QStringList expected{appDir_, "data.dat", "model", appDir_, in(appDir_, "Biogeme")};
+    QCOMPARE(fieldsOf(Init), expected);
+    QCOMPARE(f_->window.firstPagesShown, 1);
+    // Two cancelled dialogs, then the end of start-up.
+    QCOMPARE(f_->namesShown.size(), 3);
+    QCOMPARE(f_->namesShown.last(), expected);
+    // Reading the settings creates nothing; only shut-down writes.
+    QCOMPARE(entriesIn(appDir_), QStringList{"default.par"});
+}
+
+void TestSession::savedProjectLoadsSilentlyAndComesBackUnchanged()
+{
+    writeSavedProject();
+    const QByteArray saved = settingsText("d.dat", "m", projectDir_, engineDir_,
+                                          QRect(40, 50, 800, 600), 150, 300);
+    writeBytes(in(appDir_, "Quillbrook.ini"), saved);
+
+    f_->session.startUp(f_->window, f_->documents);
+
+    QCOMPARE(f_->openDialog.shown.size(), 0);
+    QCOMPARE(f_->data.contents().toByteArray(), QByteArray("id\tchoice\r\n1\t2\r\n"));
+    QCOMPARE(f_->model.contents().toByteArray(), QByteArray("model\r\n"));
+    QCOMPARE(f_->parameters.contents().toByteArray(), QByteArray("parameters\r\n"));
+    QCOMPARE(f_->window.windowBounds, QRect(40, 50, 800, 600));
+    QCOMPARE(f_->window.dataPane, 150);
+    QCOMPARE(f_->window.leftPages, 300);
+    const QStringList expected{appDir_, "d.dat", "m", projectDir_, engineDir_};
+    QCOMPARE(fieldsOf(Init), expected);
+    QCOMPARE(f_->namesShown, QList<QStringList>{expected});
+
+    f_->session.shutDown(f_->window);
+
+    QCOMPARE(readBytes(in(appDir_, "Quillbrook.ini")), saved);
+}
+
+void TestSession::engineDirectoryNeedsItsMarker_data()
+{
+    QTest::addColumn<QString>("marker");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("marker present: kept") << "file" << true;
+    QTest::newRow("marker missing: fallback") << "none" << false;
+    QTest::newRow("directory of the marker's name: fallback") << "directory" << false;
+}
+
+void TestSession::engineDirectoryNeedsItsMarker()
+{
+    QFETCH(QString, marker);
+    QFETCH(bool, kept);
+    writeSavedProject();
+    const QString markerFile = in(engineDir_, "Quillbrook.bat");
+    if (marker != "file")
+        QVERIFY(QFile::remove(markerFile));
+    if (marker == "directory")
+        QVERIFY(QDir().mkpath(markerFile));
+    const QRect bounds(10, 20, 640, 480);
+    writeBytes(in(appDir_, "Quillbrook.ini"),
+               settingsText("d.dat", "m", projectDir_, engineDir_, bounds, 100, 200));
+
+    f_->session.startUp(f_->window, f_->documents);
+    const QString engine = kept ? engineDir_ : in(appDir_, "Biogeme");
+    QCOMPARE(Init.BiogemePath, engine);
+    QCOMPARE(f_->namesShown.size(), 1);
+    f_->session.shutDown(f_->window);
+
+    QCOMPARE(readBytes(in(appDir_, "Quillbrook.ini")),
+             settingsText("d.dat", "m", projectDir_, engine, bounds, 100, 200));
+    QVERIFY(!QFileInfo::exists(in(appDir_, "Biogeme")));  // the fallback is not made
+}
+
+void TestSession::shutDownWritesTheWholeFile()
+{
+    f_->session.startUp(f_->window, f_->documents);
+    // What the user changed while the window was open.
+    Init.Path = in(appDir_, "d\u00e9j\u00e0 vu");
+    Init.DataName = "survey.txt";
+    f_->window.windowBounds = QRect(-4, 7, 1024, 700);
+    f_->window.dataPane = 1;
+    f_->window.leftPages = 20;
+
+    f_->session.shutDown(f_->window);
+
+    const QByteArray expected = "[Project]\r\n"
+                                "DataName=survey.txt\r\n"
+                                "ProjectName=model\r\n"
+                                "\r\n"
+                                "[General]\r\n"
+                                "Path=" + (appDir_ + kSeparator).toUtf8() + "d\xc3\xa9j\xc3\xa0 vu\r\n"
+                                "BiogemePath=" + (appDir_ + kSeparator).toUtf8() + "Biogeme\r\n"
+                                "Left=-4\r\n"
+                                "Top=7\r\n"
+                                "Width=1024\r\n"
+                                "Height=700\r\n"
+                                "CrossH=1\r\n"
+                                "CrossW=20\r\n";
+    QCOMPARE(readBytes(in(appDir_, "Quillbrook.ini")), expected);
+}
+
+void TestSession::unreadableSettingsFileStopsStartUpAndIsLeftAlone()
+{
+    writeSavedProject();
+    const QString settings = in(appDir_, "Quillbrook.ini");
+    QVERIFY(QDir().mkpath(settings));
+
+    const QString error = errorOf([&] { f_->session.startUp(f_->window, f_->documents); });
+
+    QCOMPARE(error, QString("Unable to open file \"%1\"").arg(settings));
+    QCOMPARE(f_->window.caption, QString("Quillbrook v. 0.4.1 - GUI for Biogeme"));
+    QCOMPARE(fieldsOf(Init), QStringList({appDir_, "", "", "", ""}));
+    QCOMPARE(f_->window.windowBounds, kDesignBounds);
+    QCOMPARE(f_->window.dataPane, 128);
+    QCOMPARE(f_->window.leftPages, 536);
+    QCOMPARE(f_->openDialog.shown.size(), 0);
+    QCOMPARE(f_->data.contents().toByteArray(), kDesignText);
+    QCOMPARE(f_->parameters.contents().toByteArray(), kDesignText);
+    QCOMPARE(f_->window.firstPagesShown, 0);
+    QCOMPARE(f_->namesShown.size(), 0);
+
+    QCOMPARE(errorOf([&] { f_->session.shutDown(f_->window); }), QString("<no error>"));
+
+    QVERIFY(QFileInfo(settings).isDir());
+    QCOMPARE(entriesIn(settings), QStringList());
+    QCOMPARE(entriesIn(appDir_), QStringList({"Quillbrook.ini", "default.par", "engine", "project"}));
+}
+
+void TestSession::missingDefaultParametersStopStartUpAtTheParameters()
+{
+    writeSavedProject();
+    QVERIFY(QFile::remove(in(projectDir_, "m.par")));
+    QVERIFY(QFile::remove(in(engineDir_, "Quillbrook.bat")));
+    QVERIFY(QFile::remove(in(appDir_, "default.par")));
+    writeBytes(in(appDir_, "Quillbrook.ini"),
+               settingsText("d.dat", "m", projectDir_, engineDir_, QRect(5, 5, 900, 700), 100, 400));
+
+    const QString error = errorOf([&] { f_->session.startUp(f_->window, f_->documents); });
+
+    QCOMPARE(error, QString("Unable to open file \"%1\"").arg(in(appDir_, "default.par")));
+    QCOMPARE(f_->data.contents().toByteArray(), QByteArray("id\tchoice\r\n1\t2\r\n"));
+    QCOMPARE(f_->model.contents().toByteArray(), QByteArray("model\r\n"));
+    QCOMPARE(f_->parameters.contents().toByteArray(), kDesignText);
+    QCOMPARE(f_->window.windowBounds, QRect(5, 5, 900, 700));
+    // The steps after the parameters did not run.
+    QCOMPARE(Init.BiogemePath, engineDir_);
+    QCOMPARE(f_->window.firstPagesShown, 0);
+    QCOMPARE(f_->namesShown.size(), 0);
+}
+
+void TestSession::unwritableSettingsFileFailsShutDown()
+{
+    // A directory that refuses new files: a read-only one, unless permissions
+    // do not bind this user; then a file system that makes none.
+    const QString readOnly = in(appDir_, "readonly");
+    QVERIFY(QDir().mkpath(readOnly));
+    QVERIFY(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner));
+    QString unwritable;
+    for (const QString &candidate : {readOnly, QStringLiteral("/proc")}) {
+        QFile probe(in(candidate, "probe"));
+        if (QFileInfo(candidate).isDir() && !probe.open(QIODevice::WriteOnly)) {
+            unwritable = candidate;
+            break;
+        }
+        probe.remove();
+    }
+    if (unwritable.isEmpty())
+        QSKIP("no directory here refuses new files");
+
+    f_->session.startUp(f_->window, f_->documents);
+    Init.AppDir = unwritable;
+
+    const QString error = errorOf([&] { f_->session.shutDown(f_->window); });
+
+    QVERIFY(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QCOMPARE(error, QString("Unable to create file \"%1\"").arg(in(unwritable, "Quillbrook.ini")));
+    QVERIFY(!QFileInfo::exists(in(unwritable, "Quillbrook.ini")));
+}
+
+QTEST_GUILESS_MAIN(TestSession)
+#include "tst_session.moc"
