@@ -1,5 +1,6 @@
 // The estimation run and the scratch clean-up, on real temporary directories
 // with the stand-in engine copied in as "biogeme.exe".
+#include "Unprivileged.h"
 #include "core/AppError.h"
 #include "core/MemoryTextPane.h"
 #include "estimation/CleanBiogemeDir.h"
@@ -67,14 +68,6 @@ public:
     int front = -1;
 };
 
-bool runningAsRoot()
-{
-#ifdef Q_OS_UNIX
-    return geteuid() == 0;
-#else
-    return false;
-#endif
-}
 
 } // namespace
 
@@ -278,8 +271,7 @@ void TestEstimation::inputThatCannotBeWrittenStopsBeforeTheEngine()
 void TestEstimation::readOnlyEngineDirectory()
 {
 #ifdef Q_OS_UNIX
-    if (runningAsRoot())
-        QSKIP("root writes into a read-only directory");
+    QUILLBROOK_RUN_UNPRIVILEGED();
     QVERIFY(QFile::setPermissions(engineDir_, QFile::ReadOwner | QFile::ExeOwner));
     auto restore = qScopeGuard([&] {
         QFile::setPermissions(engineDir_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

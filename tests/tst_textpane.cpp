@@ -1,5 +1,6 @@
 // Loading and saving documents, and the line operations, on the window-free
 // text pane.
+#include "Unprivileged.h"
 #include "core/AppError.h"
 #include "core/MemoryTextPane.h"
 
@@ -8,9 +9,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -39,14 +37,6 @@ QString errorOf(const std::function<void()> &operation)
     return QString();
 }
 
-bool runningAsRoot()
-{
-#ifdef Q_OS_UNIX
-    return geteuid() == 0;
-#else
-    return false;
-#endif
-}
 
 } // namespace
 
@@ -215,8 +205,7 @@ void TestTextPane::saveOnAFullDiskLeavesTheOldFileIntact()
 void TestTextPane::saveIntoADirectoryThatRefusesTemporaryFilesWritesInPlace()
 {
 #ifdef Q_OS_UNIX
-    if (runningAsRoot())
-        QSKIP("root may create files in a read-only directory");
+    QUILLBROOK_RUN_UNPRIVILEGED();
     QTemporaryDir dir;
     const QString locked = dir.filePath("locked");
     QVERIFY(QDir().mkdir(locked));
