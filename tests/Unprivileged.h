@@ -29,11 +29,13 @@ inline int rerunCurrentTestUnprivileged()
     const QString setpriv = QStandardPaths::findExecutable("setpriv");
     if (setpriv.isEmpty())
         return -1;
+    QString testCase = QString::fromLatin1(QTest::currentTestFunction());
+    if (QTest::currentDataTag())
+        testCase += QLatin1Char(':') + QString::fromLatin1(QTest::currentDataTag());
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedChannels);
     child.start(setpriv, {"--reuid=65534", "--regid=65534", "--clear-groups",
-                          QCoreApplication::applicationFilePath(),
-                          QString::fromLatin1(QTest::currentTestFunction())});
+                          QCoreApplication::applicationFilePath(), testCase});
     if (!child.waitForStarted())
         return -1;
     if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit)

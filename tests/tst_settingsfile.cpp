@@ -1,3 +1,4 @@
+#include "Unprivileged.h"
 #include "core/AppError.h"
 #include "project/SettingsFile.h"
 
@@ -383,11 +384,9 @@ void TestSettingsFile::reportsUnreadableFile()
     if (directoryInPlace) {
         QVERIFY(QDir().mkdir(name));
     } else {
+        QUILLBROOK_RUN_UNPRIVILEGED();
         QVERIFY(writeBytes(name, "[G]\r\nK=1\r\n"));
         QVERIFY(QFile::setPermissions(name, QFileDevice::WriteOwner));
-        QFile probe(name);
-        if (probe.open(QIODevice::ReadOnly))
-            QSKIP("This user reads files without read permission");
     }
 
     QCOMPARE(errorMessage([&] { SettingsFile ini(name); }),
@@ -404,6 +403,8 @@ void TestSettingsFile::failedRewriteKeepsOldFile_data()
 void TestSettingsFile::failedRewriteKeepsOldFile()
 {
     QFETCH(bool, readOnlyDirectory);
+    if (readOnlyDirectory)
+        QUILLBROOK_RUN_UNPRIVILEGED();
 
     // The new contents go to a temporary file beside the old one first; a
     // 250-character name leaves no room for its suffix within 255.
@@ -420,14 +421,8 @@ void TestSettingsFile::failedRewriteKeepsOldFile()
         QFile::setPermissions(directory, QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                              | QFileDevice::ExeOwner);
     });
-    if (readOnlyDirectory) {
+    if (readOnlyDirectory)
         QVERIFY(QFile::setPermissions(directory, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-        QFile probe(directory + QStringLiteral("/probe"));
-        if (probe.open(QIODevice::WriteOnly)) {
-            probe.remove();
-            QSKIP("This user writes into read-only directories");
-        }
-    }
 
     // Where the temporary file is first named at commit, the long name fails
     // there, as a write error.
