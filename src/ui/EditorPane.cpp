@@ -1,0 +1,240 @@
+#include "EditorPane.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+namespace {
+
+constexpr int kFontPixelSize = 13;
+constexpr int kTabWidth = 8;
+// Width tracking only ever grows the scroll width, so every new text starts
+// from this and the horizontal scroll bar shows only for lines that do not fit.
+constexpr int kInitialScrollWidth = 1;
+
+// Some monospaced fonts are not flagged as such by fontconfig; equal
+// advances of a narrow and a wide letter tell them apart as well.
+bool isFixedPitch(const QFont &font)
+{
+    const QFontMetrics metrics(font);
+    return QFontInfo(font).fixedPitch()
+           || metrics.horizontalAdvance(QLatin1Char('i')) == metrics.horizontalAdvance(QLatin1Char('W'));
+}
+
+// The editor takes font sizes in points only; dpi turns the pixel height
+// into them.
+QFont editorFont(qreal dpi)
+{
+    QFont font(QStringLiteral("Consolas"));
+    font.setPixelSize(kFontPixelSize);
+    font.setStyleHint(QFont::Monospace);
+    if (!isFixedPitch(font)) {
+        font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        font.setPixelSize(kFontPixelSize);
+    }
+    font.setPointSizeF(kFontPixelSize * 72.0 / dpi);
+    return font;
+}
+
+// Program changes to the text go through even when the user may not edit it.
+class WritableInScope {
+public:
+    explicit WritableInScope(QsciScintillaBase &editor)
+        : editor_(editor), wasReadOnly_(editor.SendScintilla(QsciScintillaBase::SCI_GETREADONLY) != 0)
+    {
+        editor_.SendScintilla(QsciScintillaBase::SCI_SETREADONLY, 0UL);
+    }
+    ~WritableInScope()
+    {
+        editor_.SendScintilla(QsciScintillaBase::SCI_SETREADONLY, wasReadOnly_ ? 1UL : 0UL);
+    }
+    WritableInScope(const WritableInScope &) = delete;
+    WritableInScope &operator=(const WritableInScope &) = delete;
+
+private:
+    QsciScintillaBase &editor_;
+    bool wasReadOnly_;
+};
+
+} // namespace
+
+EditorPane::EditorPane(const QColor &paper, const QColor &ink, Editing editing,
+                       const QByteArray &initialText, QWidget *parent)
+    : QsciScintilla(parent)
+{
+    setUtf8(true);
+    setEolMode(EolWindows);
+    SendScintilla(SCI_SETPASTECONVERTENDINGS, 1UL);
+    setWrapMode(WrapNone);
+    setAutoIndent(false);
+    setBraceMatching(NoBraceMatch);
+    setFolding(NoFoldStyle);
+    setAutoCompletionSource(AcsNone);
+    setIndentationsUseTabs(true);
+    setTabWidth(kTabWidth);
+    const int margins = int(SendScintilla(SCI_GETMARGINS));
+    for (int margin = 0; margin < margins; ++margin)
+        setMarginWidth(margin, 0);
+
+    SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1UL);
+    SendScintilla(SCI_SETSCROLLWIDTH, static_cast<unsigned long>(kInitialScrollWidth));
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+    setLineWidth(1);
+    // A plain frame is drawn in the text colour of the palette.
+    QPalette frame = palette();
+    frame.setColor(QPalette::WindowText, frame.color(QPalette::Dark));
+    setPalette(frame);
+    applyLook(paper, ink);
+    setReadOnly(editing == Editing::ReadOnly);
+
+    connect(this, &QsciScintilla::textChanged, this, [this] {
+        if (!buttonUndoRunning_)
+            forgetButtonUndo();
+    });
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int, int modification, const char *, int, int, int, int, int, int, int) {
+                if (modification & SC_MOD_DELETETEXT)
+                    textDeleted_ = true;
+            });
+    connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
+        if ((updated & SC_UPDATE_CONTENT) && textDeleted_) {
+            textDeleted_ = false;
+            narrowScrollWidthToVisibleLines();
+        }
+    });
+
+    replaceContents(initialText);
+}
+
+QByteArrayView EditorPane::contents() const
+{
+    const auto *text = static_cast<const char *>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
+    return QByteArrayView(text, qsizetype(SendScintilla(SCI_GETLENGTH)));
+}
+
+void EditorPane::undo()
+{
+    buttonUndoRunning_ = true;
+    if (undoneByButton_ && SendScintilla(SCI_CANREDO)) {
+        SendScintilla(SCI_REDO);
+        undoneByButton_ = false;
+    } else if (SendScintilla(SCI_CANUNDO)) {
+        SendScintilla(SCI_UNDO);
+        undoneByButton_ = true;
+    }
+    buttonUndoRunning_ = false;
+}
+
+void EditorPane::selectAll()
+{
+    SendScintilla(SCI_SELECTALL);
+}
+
+void EditorPane::selectAll(bool select)
+{
+    QsciScintilla::selectAll(select);
+}
+
+qint64 EditorPane::caretPosition() const
+{
+    return SendScintilla(SCI_GETSELECTIONSTART);
+}
+
+int EditorPane::lineFromPosition(qint64 position) const
+{
+    return int(SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(position)));
+}
+
+qint64 EditorPane::positionFromLine(int line) const
+{
+    if (line >= SendScintilla(SCI_GETLINECOUNT))
+        return -1;
+    return SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+}
+
+qint64 EditorPane::characterCount(qint64 from, qint64 to) const
+{
+    return SendScintilla(SCI_COUNTCHARACTERS, static_cast<unsigned long>(from), long(to));
+}
+
+void EditorPane::replaceContents(QByteArray bytes)
+{
+    // The same text again is no change: no change notification goes out.
+    if (contents() != QByteArrayView(bytes)) {
+        WritableInScope writable(*this);
+        SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
+        SendScintilla(SCI_CLEARALL);
+        SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(bytes.size()), bytes.constData());
+        SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
+        SendScintilla(SCI_SETSCROLLWIDTH, static_cast<unsigned long>(kInitialScrollWidth));
+    }
+    SendScintilla(SCI_EMPTYUNDOBUFFER);
+    SendScintilla(SCI_GOTOPOS, 0UL);
+    forgetButtonUndo();
+}
+
+void EditorPane::insertBytes(qint64 position, const QByteArray &bytes)
+{
+    WritableInScope writable(*this);
+    SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(position), long(position));
+    SendScintilla(SCI_REPLACETARGET, static_cast<uintptr_t>(bytes.size()), bytes.constData());
+}
+
+void EditorPane::keyPressEvent(QKeyEvent *event)
+{
+    // A plain tab character, never the editor's indentation of lines. (A
+    // read-only editor does not get Tab here: it moves the focus on.)
+    if (event->key() == Qt::Key_Tab && event->modifiers() == Qt::NoModifier && !isReadOnly()) {
+        SendScintilla(SCI_REPLACESEL, static_cast<uintptr_t>(0), "\t");
+        event->accept();
+        return;
+    }
+    QsciScintilla::keyPressEvent(event);
+}
+
+void EditorPane::mouseReleaseEvent(QMouseEvent *event)
+{
+    QsciScintilla::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton)
+        emit clicked();
+}
+
+void EditorPane::applyLook(const QColor &paper, const QColor &ink)
+{
+    // Everything on the default style, then copied into every other one.
+    setFont(editorFont(logicalDpiY()));
+    SendScintilla(SCI_STYLESETFORE, static_cast<unsigned long>(STYLE_DEFAULT), ink);
+    SendScintilla(SCI_STYLESETBACK, static_cast<unsigned long>(STYLE_DEFAULT), paper);
+    SendScintilla(SCI_STYLECLEARALL);
+    setCaretForegroundColor(ink);
+    setSelectionBackgroundColor(palette().color(QPalette::Highlight));
+    setSelectionForegroundColor(palette().color(QPalette::HighlightedText));
+}
+
+// Width tracking never narrows the scroll width; after a deletion it is
+// narrowed here to the widest line on screen, so the horizontal scroll bar
+// goes away once the lines fit again.
+void EditorPane::narrowScrollWidthToVisibleLines()
+{
+    const long first = SendScintilla(SCI_GETFIRSTVISIBLELINE);
+    const long last = qMin(first + SendScintilla(SCI_LINESONSCREEN), SendScintilla(SCI_GETLINECOUNT) - 1);
+    const long textStart = SendScintilla(SCI_GETMARGINLEFT) - SendScintilla(SCI_GETXOFFSET);
+    long widest = kInitialScrollWidth;
+    for (long line = first; line <= last; ++line) {
+        const long end = SendScintilla(SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+        const long x = SendScintilla(SCI_POINTXFROMPOSITION, 0UL, end);
+        widest = qMax(widest, x - textStart);
+    }
+    if (widest < SendScintilla(SCI_GETSCROLLWIDTH))
+        SendScintilla(SCI_SETSCROLLWIDTH, static_cast<unsigned long>(widest));
+}
+
+void EditorPane::forgetButtonUndo()
+{
+    undoneByButton_ = false;
+}

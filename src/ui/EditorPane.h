@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/TextPane.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QColor>
+
+// One of the main window's six text panes: a plain editor (one font, one
+// colour, no margins or highlighting) that keeps the document's bytes as
+// they are, CR LF between lines.
+class EditorPane : public QsciScintilla, public TextPane {
+    Q_OBJECT
+
+public:
+    enum class Editing { Editable, ReadOnly };
+
+    // initialText: what the pane holds until the first load or clear.
+    EditorPane(const QColor &paper, const QColor &ink, Editing editing,
+               const QByteArray &initialText, QWidget *parent);
+
+    using TextPane::clear;
+
+    QByteArrayView contents() const override;
+    // Single level: a second call, with no edit since, redoes the undone edit.
+    // The editor's own Ctrl+Z keeps its usual history.
+    void undo() override;
+    void selectAll() override;
+    // The editor's own, kept in sight beside the one above.
+    void selectAll(bool select) override;
+
+    // The start of the selection.
+    qint64 caretPosition() const override;
+    int lineFromPosition(qint64 position) const override;
+    // -1 for a line past the last one.
+    qint64 positionFromLine(int line) const override;
+    qint64 characterCount(qint64 from, qint64 to) const override;
+
+signals:
+    // A left click inside the text.
+    void clicked();
+
+protected:
+    void replaceContents(QByteArray bytes) override;
+    void insertBytes(qint64 position, const QByteArray &bytes) override;
+
+    void keyPressEvent(QKeyEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void applyLook(const QColor &paper, const QColor &ink);
+    void forgetButtonUndo();
+    void narrowScrollWidthToVisibleLines();
+
+    bool undoneByButton_ = false;
+    bool buttonUndoRunning_ = false;
+    bool textDeleted_ = false;
+};

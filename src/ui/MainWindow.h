@@ -1,0 +1,156 @@
+#pragma once
+
+#include "FileDialogs.h"
+#include "project/Session.h"
+#include "project/WindowLayout.h"
+
+#include <QWidget>
+#include <memory>
+
+class DockLayout;
+class DockSplitter;
+class EditorPane;
+class Panel;
+class ProjectDocuments;
+class QLabel;
+class QPushButton;
+class QStatusBar;
+class QTabWidget;
+class TabPages;
+
+// The main window. Its components are public members, each with its own
+// name as objectName and its pane tag in the dynamic property "Tag";
+// handlers that serve several components read the sender's tag.
+class TForm1 : public QWidget, public WindowLayout {
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // Writes the project record's names into the labels and the status bar.
+    void ShowNames();
+
+    // The status bar's text panels, 0 to 2.
+    QLabel *statusPanel(int index) const;
+
+    // WindowLayout: start-up and shut-down read and write these.
+    void setCaption(const QString &caption) override;
+    QRect bounds() const override;
+    void setBounds(const QRect &bounds) override;
+    int dataPaneHeight() const override;
+    void setDataPaneHeight(int height) override;
+    int leftPagesWidth() const override;
+    void setLeftPagesWidth(int width) override;
+    void showFirstPages() override;
+    QSize screenSize() const override;
+
+    // The data pane.
+    Panel *Panel1 = nullptr;
+    Panel *Panel2 = nullptr;
+    QLabel *Label1 = nullptr;
+    QLabel *LNameD = nullptr;
+    QPushButton *BLoadD = nullptr;
+    QPushButton *BSaveD = nullptr;
+    QLabel *Label3 = nullptr;
+    QPushButton *BUndoD = nullptr;
+    QLabel *Label4 = nullptr;
+    QLabel *LPosD = nullptr;
+    EditorPane *MemoD = nullptr;
+
+    DockSplitter *Splitter1 = nullptr;
+
+    // The left pages: model and parameters.
+    QTabWidget *PageControl1 = nullptr;
+    QWidget *TabSheet1 = nullptr;
+    Panel *Panel4 = nullptr;
+    QLabel *LNameM = nullptr;
+    QPushButton *BLoadM = nullptr;
+    QPushButton *BSaveM = nullptr;
+    QLabel *Label5 = nullptr;
+    QPushButton *BUndoD1 = nullptr;
+    QLabel *Label6 = nullptr;
+    QLabel *LPosM = nullptr;
+    EditorPane *MemoM = nullptr;
+    QWidget *TabSheet2 = nullptr;
+    Panel *Panel8 = nullptr;
+    QLabel *LNameP = nullptr;
+    QPushButton *BUndoP = nullptr;
+    QLabel *Label9 = nullptr;
+    QLabel *LPosP = nullptr;
+    QPushButton *Button1 = nullptr;
+    QLabel *Label11 = nullptr;
+    EditorPane *MemoP = nullptr;
+
+    // The right pages: report, log and sample statistics.
+    QTabWidget *PageControl2 = nullptr;
+    QWidget *TabSheet3 = nullptr;
+    Panel *Panel7 = nullptr;
+    QPushButton *BSaveR = nullptr;
+    QLabel *Label8 = nullptr;
+    QLabel *LNameR = nullptr;
+    EditorPane *MemoR = nullptr;
+    QWidget *TabSheet4 = nullptr;
+    EditorPane *MemoL = nullptr;
+    QWidget *Sample = nullptr;
+    EditorPane *MemoS = nullptr;
+
+    DockSplitter *Splitter2 = nullptr;
+    QStatusBar *StatusBar1 = nullptr;
+
+    // The toolbar strip.
+    Panel *Panel3 = nullptr;
+    QPushButton *Button2 = nullptr;
+    QPushButton *Button3 = nullptr;
+    QPushButton *Button4 = nullptr;
+    QPushButton *Button5 = nullptr;
+    Panel *Panel5 = nullptr;
+    Panel *Panel11 = nullptr;
+    Panel *Panel6 = nullptr;
+    Panel *Panel9 = nullptr;
+    Panel *Panel10 = nullptr;
+    Panel *Panel12 = nullptr;
+    Panel *Panel13 = nullptr;
+    Panel *Panel14 = nullptr;
+    Panel *Panel15 = nullptr;
+    QPushButton *Button6 = nullptr;
+
+    FileDialog OpenDialog;
+    FileDialog SaveDialog;
+
+public slots:
+    // Start-up; the entry point calls it once, before the window is shown.
+    void FormCreate();
+    // Shut-down; false when it failed and the window has to stay open.
+    bool FormClose();
+
+    void LoadClick();
+    void BSaveDClick();
+    void ToolButton1Click();
+    void ToolButton3Click();
+    void Button1Click();
+    void BUndoClick();
+    void EstimateClick();
+    void AboutClick();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createDataPane();
+    void createLeftPages();
+    void createRightPages();
+    void createStatusBar();
+    void createToolbar();
+    void dockWindow();
+    void connectHandlers();
+    int senderTag() const;
+
+    DockLayout *dock_ = nullptr;
+    QLabel *statusPanels_[3] = {};
+    std::unique_ptr<TabPages> outputPages_;
+    std::unique_ptr<ProjectDocuments> documents_;
+    Session session_;
+};
+
+extern TForm1 *Form1;

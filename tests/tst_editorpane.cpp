@@ -1,0 +1,454 @@
+// The editor widget behind the main window's six text panes: documents kept
+// byte for byte, the single-level undo, Tab, read-only viewing, the line
+// operations, position queries and the scroll bars.
+#include "ui/EditorPane.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+#include <memory>
+
+Q_DECLARE_METATYPE(EditorPane::Editing)
+
+namespace {
+
+using Editing = EditorPane::Editing;
+
+QByteArray readBytes(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<unreadable>";
+    return file.readAll();
+}
+
+void writeBytes(const QString &fileName, const QByteArray &bytes)
+{
+    QFile file(fileName);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// A shown window holding a pane and, after it, a line edit to take the focus.
+struct Host {
+    explicit Host(Editing editing, const QByteArray &text = QByteArray())
+    {
+        auto *layout = new QVBoxLayout(&window);
+        pane = new EditorPane(Qt::white, Qt::black, editing, text, &window);
+        next = new QLineEdit(&window);
+        layout->addWidget(pane);
+        layout->addWidget(next);
+        window.resize(300, 200);
+        window.show();
+    }
+
+    bool activate()
+    {
+        window.activateWindow();
+        if (!QTest::qWaitForWindowActive(&window))
+            return false;
+        pane->setFocus();
+        return pane->hasFocus();
+    }
+
+    QByteArray text() const { return pane->contents().toByteArray(); }
+
+    QWidget window;
+    EditorPane *pane;
+    QLineEdit *next;
+};
+
+} // namespace
+
+class TestEditorPane : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void loadAndSaveKeepTheBytes_data();
+    void loadAndSaveKeepTheBytes();
+    void loadPutsTheCaretAtTheStart();
+    void loadingTheSameTextIsNoChange();
+
+    void undoButtonTogglesTheLastEdit();
+    void undoButtonAfterAFreshEditUndoesThatEdit();
+    void undoButtonAfterALoadDoesNothing();
+    void ctrlZStaysTheEditorsOwnUndo();
+
+    void typedAndPastedBreaksAreCrLf();
+    void tabKey_data();
+    void tabKey();
+    void tabReplacesASelectionSpanningLines();
+    void readOnlyViewerIgnoresTypingButCopies();
+    void clickIsSignalled();
+
+    void lineOperations_data();
+    void lineOperations();
+
+    void positionQueries_data();
+    void positionQueries();
+    void caretIsTheStartOfTheSelection();
+
+    void horizontalScrollBarOnlyWhileALineDoesNotFit();
+    void verticalScrollBarOnlyWhileTheLinesDoNotFit();
+    void fontIsFixedPitchAt13Pixels();
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+};
+
+void TestEditorPane::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+}
+
+void TestEditorPane::loadAndSaveKeepTheBytes_data()
+{
+    QTest::addColumn<Editing>("editing");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("saved");
+
+    QTest::newRow("LF") << Editing::Editable << QByteArray("a\nb\n") << QByteArray("a\r\nb\r\n");
+    QTest::newRow("CR") << Editing::Editable << QByteArray("a\rb\r") << QByteArray("a\r\nb\r\n");
+    QTest::newRow("CR LF") << Editing::Editable << QByteArray("a\r\nb\r\n") << QByteArray("a\r\nb\r\n");
+    QTest::newRow("mixed, blank lines") << Editing::Editable << QByteArray("a\n\r\r\nb\r\r")
+                                        << QByteArray("a\r\n\r\n\r\nb\r\n\r\n");
+    QTest::newRow("no final break") << Editing::Editable << QByteArray("a\nlast")
+                                    << QByteArray("a\r\nlast");
+    QTest::newRow("empty") << Editing::Editable << QByteArray() << QByteArray();
+    QTest::newRow("UTF-8") << Editing::Editable << QByteArray("\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\n")
+                           << QByteArray("\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\r\n");
+    const QByteArray invalid("\xff\xfe lone \x80 cut \xc3 overlong \xc0\xaf surrogate \xed\xa0\x80 end \xe2\x82");
+    QTest::newRow("invalid UTF-8") << Editing::Editable << invalid << invalid;
+    QTest::newRow("NUL byte") << Editing::Editable << QByteArray("a\0b\n", 4) << QByteArray("a\0b\r\n", 5);
+    QTest::newRow("read-only viewer") << Editing::ReadOnly << QByteArray("r\ns") << QByteArray("r\r\ns");
+    QTest::newRow("read-only, invalid UTF-8") << Editing::ReadOnly << invalid << invalid;
+}
+
+void TestEditorPane::loadAndSaveKeepTheBytes()
+{
+    QFETCH(Editing, editing);
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, saved);
+    const QString in = dir_->filePath("in.txt");
+    const QString out = dir_->filePath("out.txt");
+    writeBytes(in, file);
+
+    Host host(editing, "\r\n");
+    host.pane->load(in);
+    QCOMPARE(host.text(), saved);
+    host.pane->save(out);
+    QCOMPARE(readBytes(out), saved);
+}
+
+void TestEditorPane::loadPutsTheCaretAtTheStart()
+{
+    const QString in = dir_->filePath("in.txt");
+    writeBytes(in, "first\nsecond\n");
+    Host host(Editing::Editable, "some text\r\nmore");
+    host.pane->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 12UL);
+
+    host.pane->load(in);
+    QCOMPARE(host.pane->caretPosition(), 0);
+    QCOMPARE(host.pane->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), 0L);
+}
+
+void TestEditorPane::loadingTheSameTextIsNoChange()
+{
+    const QString same = dir_->filePath("same.txt");
+    const QString other = dir_->filePath("other.txt");
+    writeBytes(same, "text\r\n");
+    writeBytes(other, "other\r\n");
+    Host host(Editing::Editable);
+    host.pane->load(same);
+    QSignalSpy changed(host.pane, &QsciScintilla::textChanged);
+
+    host.pane->load(same);
+    QCOMPARE(changed.count(), 0);
+    host.pane->load(other);
+    QVERIFY(changed.count() > 0);
+}
+
+void TestEditorPane::undoButtonTogglesTheLastEdit()
+{
+    Host host(Editing::Editable, "x");
+    QTest::keyClicks(host.pane, "abc");
+    QCOMPARE(host.text(), QByteArray("abcx"));
+
+    host.pane->undo();
+    QCOMPARE(host.text(), QByteArray("x"));
+    host.pane->undo();
+    QCOMPARE(host.text(), QByteArray("abcx"));
+    host.pane->undo();
+    QCOMPARE(host.text(), QByteArray("x"));
+}
+
+void TestEditorPane::undoButtonAfterAFreshEditUndoesThatEdit()
+{
+    Host host(Editing::Editable, "x");
+    QTest::keyClicks(host.pane, "a");
+    host.pane->undo();
+    QCOMPARE(host.text(), QByteArray("x"));
+
+    QTest::keyClicks(host.pane, "b");
+    QCOMPARE(host.text(), QByteArray("bx"));
+    host.pane->undo();
+    QCOMPARE(host.text(), QByteArray("x"));
+    host.pane->undo();
+    QCOMPARE(host.text(), QByteArray("bx"));
+}
+
+void TestEditorPane::undoButtonAfterALoadDoesNothing()
+{
+    const QString in = dir_->filePath("in.txt");
+    writeBytes(in, "loaded\r\n");
+    Host host(Editing::Editable, "x");
+    QTest::keyClicks(host.pane, "typed");
+    host.pane->load(in);
+
+    host.pane->undo();
+    QCOMPARE(host.text(), QByteArray("loaded\r\n"));
+    host.pane->undo();
+    QCOMPARE(host.text(), QByteArray("loaded\r\n"));
+}
+
+void TestEditorPane::ctrlZStaysTheEditorsOwnUndo()
+{
+    Host host(Editing::Editable, "x");
+    QTest::keyClicks(host.pane, "ab");
+    QTest::keyClick(host.pane, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(host.text(), QByteArray("x"));
+    QTest::keyClick(host.pane, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(host.text(), QByteArray("abx"));
+}
+
+void TestEditorPane::typedAndPastedBreaksAreCrLf()
+{
+    Host host(Editing::Editable, "");
+    QVERIFY(host.activate());
+    QTest::keyClicks(host.pane, "a");
+    QTest::keyClick(host.pane, Qt::Key_Return);
+    QGuiApplication::clipboard()->setText(QStringLiteral("b\nc\rd\r\n"));
+    QTest::keyClick(host.pane, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(host.text(), QByteArray("a\r\nb\r\nc\r\nd\r\n"));
+}
+
+void TestEditorPane::tabKey_data()
+{
+    QTest::addColumn<Editing>("editing");
+    QTest::addColumn<QByteArray>("textAfter");
+    QTest::addColumn<bool>("focusMoves");
+
+    QTest::newRow("editor inserts a tab") << Editing::Editable << QByteArray("\tab") << false;
+    QTest::newRow("viewer moves the focus on") << Editing::ReadOnly << QByteArray("ab") << true;
+}
+
+void TestEditorPane::tabKey()
+{
+    QFETCH(Editing, editing);
+    QFETCH(QByteArray, textAfter);
+    QFETCH(bool, focusMoves);
+    Host host(editing, "ab");
+    QVERIFY(host.activate());
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(host.text(), textAfter);
+    QCOMPARE(host.next->hasFocus(), focusMoves);
+    QCOMPARE(host.pane->hasFocus(), !focusMoves);
+}
+
+void TestEditorPane::tabReplacesASelectionSpanningLines()
+{
+    // Not the editor's block indentation: a selection becomes one tab.
+    Host host(Editing::Editable, "one\r\ntwo\r\n");
+    QVERIFY(host.activate());
+    host.pane->selectAll();
+    QTest::keyClick(host.pane, Qt::Key_Tab);
+    QCOMPARE(host.text(), QByteArray("\t"));
+}
+
+void TestEditorPane::readOnlyViewerIgnoresTypingButCopies()
+{
+    const QByteArray text("report line\r\nsecond\r\n");
+    Host host(Editing::ReadOnly, text);
+    QVERIFY(host.activate());
+    QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+
+    QTest::keyClicks(host.pane, "typed");
+    QTest::keyClick(host.pane, Qt::Key_Return);
+    QTest::keyClick(host.pane, Qt::Key_Delete);
+    QTest::keyClick(host.pane, Qt::Key_Backspace);
+    QTest::keyClick(host.pane, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(host.text(), text);
+
+    host.pane->selectAll();
+    QTest::keyClick(host.pane, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8(text));
+    QTest::keyClick(host.pane, Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(host.text(), text);
+}
+
+void TestEditorPane::clickIsSignalled()
+{
+    Host host(Editing::Editable, "text");
+    QVERIFY(QTest::qWaitForWindowExposed(&host.window));
+    QSignalSpy clicked(host.pane, &EditorPane::clicked);
+    QTest::mouseClick(host.pane->viewport(), Qt::LeftButton, {}, QPoint(20, 5));
+    QCOMPARE(clicked.count(), 1);
+    QTest::mouseClick(host.pane->viewport(), Qt::RightButton, {}, QPoint(20, 5));
+    QCOMPARE(clicked.count(), 1);
+}
+
+void TestEditorPane::lineOperations_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<int>("index"); // -1: add at the end
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QByteArray>("after");
+
+    QTest::newRow("add to one empty line") << QByteArray("\r\n") << -1 << "a" << QByteArray("\r\na\r\n");
+    QTest::newRow("add to nothing") << QByteArray() << -1 << "a" << QByteArray("a\r\n");
+    QTest::newRow("add after an open line") << QByteArray("x") << -1 << "a" << QByteArray("x\r\na\r\n");
+    QTest::newRow("add a line with breaks") << QByteArray() << -1 << "p\nq\rr" << QByteArray("p\r\nq\r\nr\r\n");
+    QTest::newRow("insert first") << QByteArray("a\r\nb\r\n") << 0 << "x" << QByteArray("x\r\na\r\nb\r\n");
+    QTest::newRow("insert between") << QByteArray("a\r\nb\r\n") << 1 << "\xe2\x82\xac"
+                                    << QByteArray("a\r\n\xe2\x82\xac\r\nb\r\n");
+    QTest::newRow("insert past the end") << QByteArray("a\r\nb") << 7 << "x" << QByteArray("a\r\nb\r\nx\r\n");
+}
+
+void TestEditorPane::lineOperations()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(int, index);
+    QFETCH(QString, line);
+    QFETCH(QByteArray, after);
+
+    // The log viewer is written by the program although the user cannot.
+    for (const Editing editing : {Editing::Editable, Editing::ReadOnly}) {
+        Host host(editing, before);
+        if (index < 0)
+            host.pane->addLine(line);
+        else
+            host.pane->insertLine(index, line);
+        QCOMPARE(host.text(), after);
+        QCOMPARE(host.pane->isReadOnly(), editing == Editing::ReadOnly);
+    }
+}
+
+void TestEditorPane::positionQueries_data()
+{
+    QTest::addColumn<qint64>("caret");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<qint64>("lineStart");
+    QTest::addColumn<qint64>("column");
+
+    // "a é €" is 1 + 2 + 3 bytes, the emoji 4 bytes.
+    QTest::newRow("start") << qint64(0) << 0 << qint64(0) << qint64(0);
+    QTest::newRow("after the 2-byte letter") << qint64(3) << 0 << qint64(0) << qint64(2);
+    QTest::newRow("end of the first line") << qint64(6) << 0 << qint64(0) << qint64(3);
+    QTest::newRow("after the emoji") << qint64(12) << 1 << qint64(8) << qint64(1);
+    QTest::newRow("empty line") << qint64(15) << 2 << qint64(15) << qint64(0);
+    QTest::newRow("end of text") << qint64(21) << 3 << qint64(17) << qint64(4);
+}
+
+void TestEditorPane::positionQueries()
+{
+    QFETCH(qint64, caret);
+    QFETCH(int, line);
+    QFETCH(qint64, lineStart);
+    QFETCH(qint64, column);
+    Host host(Editing::Editable, "a\xc3\xa9\xe2\x82\xac\r\n\xf0\x9f\x98\x80" "b\r\n\r\nlast");
+
+    host.pane->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(caret));
+    QCOMPARE(host.pane->caretPosition(), caret);
+    QCOMPARE(host.pane->lineFromPosition(caret), line);
+    QCOMPARE(host.pane->positionFromLine(line), lineStart);
+    QCOMPARE(host.pane->characterCount(lineStart, caret), column);
+    QCOMPARE(host.pane->positionFromLine(4), qint64(-1));
+}
+
+void TestEditorPane::caretIsTheStartOfTheSelection()
+{
+    Host host(Editing::Editable, "one\r\ntwo\r\n");
+    host.pane->SendScintilla(QsciScintillaBase::SCI_SETSEL, 8UL, 5L);
+    QCOMPARE(host.pane->caretPosition(), 5);
+    host.pane->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 7UL);
+    host.pane->selectAll();
+    QCOMPARE(host.pane->caretPosition(), 0);
+    QCOMPARE(host.pane->selectedText(), QStringLiteral("one\r\ntwo\r\n"));
+}
+
+void TestEditorPane::horizontalScrollBarOnlyWhileALineDoesNotFit()
+{
+    const QString wide = dir_->filePath("wide.txt");
+    const QString narrow = dir_->filePath("narrow.txt");
+    // About 480 pixels of text in a 300-pixel pane.
+    writeBytes(wide, "short\n" + QByteArray(60, 'w') + "\nshort\n");
+    writeBytes(narrow, "short\nlines\n");
+    Host host(Editing::Editable);
+    QVERIFY(QTest::qWaitForWindowExposed(&host.window));
+    QScrollBar *bar = host.pane->horizontalScrollBar();
+    QTRY_VERIFY(!bar->isVisible());
+
+    host.pane->load(wide);
+    QTRY_VERIFY(bar->isVisible());
+    host.pane->load(narrow);
+    QTRY_VERIFY(!bar->isVisible());
+
+    // Deleting the wide line by hand makes the bar go as well.
+    host.pane->load(wide);
+    QTRY_VERIFY(bar->isVisible());
+    host.pane->SendScintilla(QsciScintillaBase::SCI_GOTOLINE, 1UL);
+    host.pane->SendScintilla(QsciScintillaBase::SCI_LINEDELETE);
+    QCOMPARE(host.text(), QByteArray("short\r\nshort\r\n"));
+    QTRY_VERIFY(!bar->isVisible());
+
+    // A widened pane shows a line that no longer needs scrolling.
+    host.pane->load(wide);
+    QTRY_VERIFY(bar->isVisible());
+    host.window.resize(900, 200);
+    QTRY_VERIFY(!bar->isVisible());
+}
+
+void TestEditorPane::verticalScrollBarOnlyWhileTheLinesDoNotFit()
+{
+    const QString many = dir_->filePath("many.txt");
+    const QString few = dir_->filePath("few.txt");
+    writeBytes(many, QByteArray("line\n").repeated(200));
+    writeBytes(few, "one\ntwo\n");
+    Host host(Editing::ReadOnly, "\r\n");
+    QVERIFY(QTest::qWaitForWindowExposed(&host.window));
+    QScrollBar *bar = host.pane->verticalScrollBar();
+    QTRY_VERIFY(!bar->isVisible());
+
+    host.pane->load(many);
+    QTRY_VERIFY(bar->isVisible());
+    host.pane->load(few);
+    QTRY_VERIFY(!bar->isVisible());
+}
+
+void TestEditorPane::fontIsFixedPitchAt13Pixels()
+{
+    Host host(Editing::Editable);
+    char family[256] = {};
+    host.pane->SendScintilla(QsciScintillaBase::SCI_STYLEGETFONT, 0UL, static_cast<void *>(family));
+    const double points = host.pane->SendScintilla(QsciScintillaBase::SCI_STYLEGETSIZEFRACTIONAL, 0UL) / 100.0;
+    QCOMPARE(qRound(points * host.pane->logicalDpiY() / 72.0), 13);
+
+    QFont font(QString::fromUtf8(family));
+    font.setPixelSize(13);
+    const QFontMetrics metrics(font);
+    QCOMPARE(metrics.horizontalAdvance(QLatin1Char('i')), metrics.horizontalAdvance(QLatin1Char('W')));
+}
+
+QTEST_MAIN(TestEditorPane)
+#include "tst_editorpane.moc"

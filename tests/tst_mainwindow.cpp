@@ -1,0 +1,881 @@
+// The main window as built: its components, their docking at the first size
+// and after a resize, the splitters, the name display, the ESTIMATE button on
+// the stand-in engine, and start-up and shut-down through the window.
+#include "project/ProjectRecord.h"
+#include "ui/AboutWindow.h"
+#include "ui/DockLayout.h"
+#include "ui/DockSplitter.h"
+#include "ui/EditorPane.h"
+#include "ui/ErrorDialog.h"
+#include "ui/FileDialogs.h"
+#include "ui/MainWindow.h"
+#include "ui/Panel.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+namespace {
+
+const QString kSeparatorCaption = QStringLiteral("   |   ");
+const QString kPositionCaption = QStringLiteral("0 : 0  ");
+const QString kCaption = QStringLiteral("Quillbrook v. 0.4.1 - GUI for Biogeme");
+
+struct Component {
+    const char *name;
+    const char *className;
+    const char *parent;
+    QString caption;
+    int tag;
+};
+
+// The window's component tree, in creation order.
+const QList<Component> &windowComponents()
+{
+    static const QList<Component> tree = {
+        {"Form1", "TForm1", "", kCaption, 0},
+        {"Panel1", "Panel", "Form1", {}, 0},
+        {"Panel2", "Panel", "Panel1", {}, 0},
+        {"Label1", "QLabel", "Panel2", "  Data", 0},
+        {"LNameD", "QLabel", "Panel2", "LNameD", 0},
+        {"BLoadD", "QPushButton", "Panel2", "Load", 1},
+        {"BSaveD", "QPushButton", "Panel2", "Save As", 1},
+        {"Label3", "QLabel", "Panel2", kSeparatorCaption, 0},
+        {"BUndoD", "QPushButton", "Panel2", "Undo", 1},
+        {"Label4", "QLabel", "Panel2", kSeparatorCaption, 0},
+        {"LPosD", "QLabel", "Panel2", kPositionCaption, 0},
+        {"MemoD", "EditorPane", "Panel1", {}, 1},
+        {"Splitter1", "DockSplitter", "Form1", {}, 0},
+        {"PageControl1", "QTabWidget", "Form1", {}, 0},
+        {"TabSheet1", "QWidget", "PageControl1", "Model", 0},
+        {"Panel4", "Panel", "TabSheet1", {}, 0},
+        {"LNameM", "QLabel", "Panel4", "LNameD", 0},
+        {"BLoadM", "QPushButton", "Panel4", "Load", 2},
+        {"BSaveM", "QPushButton", "Panel4", "Save As", 2},
+        {"Label5", "QLabel", "Panel4", kSeparatorCaption, 0},
+        {"BUndoD1", "QPushButton", "Panel4", "Undo", 2},
+        {"Label6", "QLabel", "Panel4", kSeparatorCaption, 0},
+        {"LPosM", "QLabel", "Panel4", kPositionCaption, 0},
+        {"MemoM", "EditorPane", "TabSheet1", {}, 2},
+        {"TabSheet2", "QWidget", "PageControl1", "Params", 0},
+        {"Panel8", "Panel", "TabSheet2", {}, 0},
+        {"LNameP", "QLabel", "Panel8", "LNameD", 0},
+        {"BUndoP", "QPushButton", "Panel8", "Undo", 3},
+        {"Label9", "QLabel", "Panel8", kSeparatorCaption, 0},
+        {"LPosP", "QLabel", "Panel8", kPositionCaption, 0},
+        {"Button1", "QPushButton", "Panel8", "Default", 0},
+        {"Label11", "QLabel", "Panel8", kSeparatorCaption, 0},
+        {"MemoP", "EditorPane", "TabSheet2", {}, 3},
+        {"PageControl2", "QTabWidget", "Form1", {}, 0},
+        {"TabSheet3", "QWidget", "PageControl2", "Report", 0},
+        {"Panel7", "Panel", "TabSheet3", {}, 0},
+        {"BSaveR", "QPushButton", "Panel7", "Save As", 4},
+        {"Label8", "QLabel", "Panel7", kSeparatorCaption, 0},
+        {"LNameR", "QLabel", "Panel7", "LNameD", 4},
+        {"MemoR", "EditorPane", "TabSheet3", {}, 4},
+        {"TabSheet4", "QWidget", "PageControl2", "LogFile", 0},
+        {"MemoL", "EditorPane", "TabSheet4", {}, 0},
+        {"Sample", "QWidget", "PageControl2", "Sample", 0},
+        {"MemoS", "EditorPane", "Sample", {}, 0},
+        {"Splitter2", "DockSplitter", "Form1", {}, 0},
+        {"StatusBar1", "QStatusBar", "Form1", {}, 0},
+        {"Panel3", "Panel", "Form1", {}, 0},
+        {"Button2", "QPushButton", "Panel3", "Load Project (Data+Model)", 0},
+        {"Button3", "QPushButton", "Panel3", "Save Project (Model+Report) As...", 0},
+        {"Button4", "QPushButton", "Panel3", "ESTIMATE", 0},
+        {"Button5", "QPushButton", "Panel3", "Options", 0},
+        {"Panel5", "Panel", "Panel3", {}, 0},
+        {"Panel11", "Panel", "Panel5", {}, 0},
+        {"Panel6", "Panel", "Panel3", {}, 0},
+        {"Panel9", "Panel", "Panel3", {}, 0},
+        {"Panel10", "Panel", "Panel3", {}, 0},
+        {"Panel12", "Panel", "Panel3", {}, 0},
+        {"Panel13", "Panel", "Panel12", {}, 0},
+        {"Panel14", "Panel", "Panel3", {}, 0},
+        {"Panel15", "Panel", "Panel3", {}, 0},
+        {"Button6", "QPushButton", "Panel3", "About", 0},
+    };
+    return tree;
+}
+
+bool isPageStack(const QObject *object)
+{
+    return object->objectName() == QLatin1String("qt_tabwidget_stackedwidget");
+}
+
+// The component that holds a widget: a tab page's is its tab
+// widget, not the stack inside it.
+QWidget *containerOf(const QWidget *widget)
+{
+    QWidget *parent = widget->parentWidget();
+    return parent && isPageStack(parent) ? parent->parentWidget() : parent;
+}
+
+QString captionOf(QWidget *widget)
+{
+    if (auto *button = qobject_cast<QPushButton *>(widget))
+        return button->text();
+    if (auto *label = qobject_cast<QLabel *>(widget))
+        return label->text();
+    if (widget->isWindow())
+        return widget->windowTitle();
+    if (auto *pages = qobject_cast<QTabWidget *>(containerOf(widget)))
+        return pages->tabText(pages->indexOf(widget));
+    return QString();
+}
+
+// Named widgets below object in creation order, depth first, with the pages
+// of a tab widget in tab order (its stack keeps the current page last among
+// its children). Qt's own parts are left out.
+void collectNamed(const QObject *object, QStringList &names)
+{
+    for (const QObject *child : object->children()) {
+        if (!child->isWidgetType() || child->objectName().isEmpty()
+            || child->objectName().startsWith(QLatin1String("qt_")))
+            continue;
+        names.append(child->objectName());
+        if (auto *pages = qobject_cast<const QTabWidget *>(child)) {
+            for (int i = 0; i < pages->count(); ++i) {
+                names.append(pages->widget(i)->objectName());
+                collectNamed(pages->widget(i), names);
+            }
+        } else {
+            collectNamed(child, names);
+        }
+    }
+}
+
+QByteArray readBytes(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<unreadable>";
+    return file.readAll();
+}
+
+void writeBytes(const QString &fileName, const QByteArray &bytes)
+{
+    QFile file(fileName);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// The settings file as the program writes it.
+QByteArray settingsText(const QString &dataName, const QString &projectName, const QString &path,
+                        const QString &enginePath, const QRect &bounds, int crossH, int crossW)
+{
+    return QStringLiteral("[Project]\r\nDataName=%1\r\nProjectName=%2\r\n\r\n[General]\r\n"
+                          "Path=%3\r\nBiogemePath=%4\r\nLeft=%5\r\nTop=%6\r\nWidth=%7\r\n"
+                          "Height=%8\r\nCrossH=%9\r\nCrossW=%10\r\n")
+        .arg(dataName, projectName, path, enginePath)
+        .arg(bounds.left())
+        .arg(bounds.top())
+        .arg(bounds.width())
+        .arg(bounds.height())
+        .arg(crossH)
+        .arg(crossW)
+        .toUtf8();
+}
+
+void sendMouse(QWidget *widget, QEvent::Type type, const QPoint &global, Qt::MouseButton button,
+               Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, QPointF(widget->mapFromGlobal(global)), QPointF(global), button,
+                      buttons, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+} // namespace
+
+struct RunItem {
+    const char *name;
+    int width; // 0: sized to its text
+    int around;
+};
+Q_DECLARE_METATYPE(RunItem)
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void componentTree_data();
+    void componentTree();
+    void componentsStandInCreationOrder();
+    void editors_data();
+    void editors();
+    void colorsAndFonts();
+    void focusOrder_data();
+    void focusOrder();
+
+    void dockingAtFirstSize();
+    void headerBars_data();
+    void headerBars();
+    void toolbarStrip();
+    void hiddenComponentTakesNoRoom();
+    void resizeGoesToTheRightPagesAndTheBand_data();
+    void resizeGoesToTheRightPagesAndTheBand();
+    void splitterDrag_data();
+    void splitterDrag();
+
+    void showNames();
+    void estimateButton_data();
+    void estimateButton();
+    void aboutButtonShowsTheAboutWindowModally();
+
+    void startUpInAFreshDirectory();
+    void startUpFromSettingsNamingAProject();
+    void closeThatFailsKeepsTheWindowOpen();
+
+private:
+    QWidget *component(const char *name) const;
+    QRect geometryOf(const char *name) const { return component(name)->geometry(); }
+    void showAtFirstSize();
+
+    std::unique_ptr<TForm1> form_;
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString startDirectory_;
+    QStringList errors_;
+    QList<FileDialog::Request> dialogs_;
+};
+
+void TestMainWindow::initTestCase()
+{
+    startDirectory_ = QDir::currentPath();
+    ErrorDialog::setHook([this](const QString &, const QString &text) {
+        errors_.append(text);
+        return ErrorDialog::Answer::Ok;
+    });
+    FileDialog::setScript([this](const FileDialog::Request &request) -> std::optional<QString> {
+        dialogs_.append(request);
+        return std::nullopt;
+    });
+    Form2 = new TForm2;
+}
+
+void TestMainWindow::init()
+{
+    Init = TInit();
+    errors_.clear();
+    dialogs_.clear();
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    form_ = std::make_unique<TForm1>();
+    Form1 = form_.get();
+}
+
+void TestMainWindow::cleanup()
+{
+    Form1 = nullptr;
+    form_.reset();
+    QDir::setCurrent(startDirectory_);
+    QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join(QLatin1Char('\n'))));
+}
+
+QWidget *TestMainWindow::component(const char *name) const
+{
+    auto *widget = form_->findChild<QWidget *>(QLatin1String(name));
+    if (!widget)
+        qFatal("no component %s", name);
+    return widget;
+}
+
+void TestMainWindow::showAtFirstSize()
+{
+    form_->resize(1132, 726);
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    QCOMPARE(form_->size(), QSize(1132, 726));
+}
+
+void TestMainWindow::componentTree_data()
+{
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("tag");
+    for (const Component &c : windowComponents())
+        QTest::newRow(c.name) << c.className << c.parent << c.caption << c.tag;
+}
+
+void TestMainWindow::componentTree()
+{
+    QFETCH(QString, className);
+    QFETCH(QString, parent);
+    QFETCH(QString, caption);
+    QFETCH(int, tag);
+    const QString name = QString::fromLatin1(QTest::currentDataTag());
+    QWidget *widget = name == QLatin1String("Form1") ? form_.get() : component(QTest::currentDataTag());
+
+    QCOMPARE(widget->objectName(), name);
+    QCOMPARE(QString::fromLatin1(widget->metaObject()->className()), className);
+    QCOMPARE(containerOf(widget) ? containerOf(widget)->objectName() : QString(), parent);
+    QCOMPARE(captionOf(widget), caption);
+    QCOMPARE(widget->property("Tag").toInt(), tag);
+    // Only "Options" is hidden and disabled, and stays so.
+    // (The window is not shown yet, and the tab widgets hide all but their
+    // current page.)
+    if (!widget->isWindow() && !qobject_cast<QTabWidget *>(containerOf(widget)))
+        QCOMPARE(widget->isHidden(), name == QLatin1String("Button5"));
+    QCOMPARE(widget->isEnabled(), name != QLatin1String("Button5"));
+}
+
+void TestMainWindow::componentsStandInCreationOrder()
+{
+    QStringList expected;
+    for (const Component &c : windowComponents())
+        expected.append(QLatin1String(c.name));
+    expected.removeFirst();
+    QStringList names;
+    collectNamed(form_.get(), names);
+    QCOMPARE(names, expected);
+
+    // The status bar shows three empty text panels.
+    QStatusBar *bar = form_->StatusBar1;
+    QVERIFY(bar->isSizeGripEnabled());
+    const int widths[] = {400, 200, 200};
+    for (int i = 0; i < 3; ++i) {
+        QLabel *panel = form_->statusPanel(i);
+        QCOMPARE(panel->parentWidget(), bar);
+        QCOMPARE(panel->width(), widths[i]);
+        QCOMPARE(panel->text(), QString());
+        QCOMPARE(panel->frameShape(), QFrame::Panel);
+        QCOMPARE(panel->frameShadow(), QFrame::Sunken);
+        QVERIFY(panel->alignment() & Qt::AlignLeft);
+    }
+    QCOMPARE(form_->statusPanel(3), nullptr);
+}
+
+void TestMainWindow::editors_data()
+{
+    QTest::addColumn<QColor>("paper");
+    QTest::addColumn<QColor>("ink");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<QByteArray>("initialText");
+
+    QTest::newRow("MemoD") << QColor(0xED, 0xFA, 0xEB) << QColor(0x00, 0x48, 0x00) << false << QByteArray("\r\n");
+    QTest::newRow("MemoM") << QColor(0xEA, 0xEA, 0xFF) << QColor(0x00, 0x00, 0x64) << false << QByteArray("\r\n");
+    QTest::newRow("MemoP") << QColor(0xFF, 0xFF, 0xFF) << QColor(0x67, 0x67, 0x67) << false << QByteArray("\r\n");
+    QTest::newRow("MemoR") << QColor(0xFF, 0xE8, 0xE8) << QColor(0x80, 0x00, 0x00) << true << QByteArray("\r\n");
+    QTest::newRow("MemoL") << QColor(0x00, 0x00, 0x00) << QColor(0xC0, 0xC0, 0xC0) << true << QByteArray("\r\n");
+    QTest::newRow("MemoS") << QColor(0xFF, 0xFB, 0xF0) << QColor(0x00, 0x80, 0x40) << true << QByteArray();
+}
+
+void TestMainWindow::editors()
+{
+    QFETCH(QColor, paper);
+    QFETCH(QColor, ink);
+    QFETCH(bool, readOnly);
+    QFETCH(QByteArray, initialText);
+    auto *editor = qobject_cast<EditorPane *>(component(QTest::currentDataTag()));
+    QVERIFY(editor);
+
+    // Scintilla colours are 0xBBGGRR; style 0 is the one plain text uses.
+    const auto bgr = [](const QColor &c) { return long(c.red() | c.green() << 8 | c.blue() << 16); };
+    QCOMPARE(editor->SendScintilla(QsciScintillaBase::SCI_STYLEGETBACK, 0UL), bgr(paper));
+    QCOMPARE(editor->SendScintilla(QsciScintillaBase::SCI_STYLEGETFORE, 0UL), bgr(ink));
+    QCOMPARE(editor->SendScintilla(QsciScintillaBase::SCI_GETCARETFORE), bgr(ink));
+    QCOMPARE(editor->isReadOnly(), readOnly);
+    QCOMPARE(editor->contents().toByteArray(), initialText);
+    QCOMPARE(editor->wrapMode(), QsciScintilla::WrapNone);
+    QCOMPARE(editor->eolMode(), QsciScintilla::EolWindows);
+    QCOMPARE(editor->lineWidth(), 1);
+    for (int margin = 0; margin < editor->SendScintilla(QsciScintillaBase::SCI_GETMARGINS); ++margin)
+        QCOMPARE(editor->marginWidth(margin), 0);
+}
+
+void TestMainWindow::colorsAndFonts()
+{
+    const QColor header(0x79, 0xB9, 0xB5);
+    for (const char *bar : {"Panel2", "Panel4", "Panel8", "Panel7"}) {
+        QWidget *panel = component(bar);
+        QCOMPARE(panel->palette().color(QPalette::Window), header);
+        QVERIFY(panel->autoFillBackground());
+        QCOMPARE(static_cast<Panel *>(panel)->hasRaisedBevel(), QByteArray(bar) != "Panel2");
+    }
+    QVERIFY(form_->Label1->autoFillBackground());
+    QCOMPARE(form_->Label1->palette().color(QPalette::Window), header);
+    QVERIFY(!form_->LNameD->autoFillBackground());
+    QVERIFY(form_->Panel3->hasRaisedBevel());
+    QVERIFY(!form_->Panel1->hasRaisedBevel());
+
+    for (QPushButton *button : {form_->Button2, form_->Button5, form_->Button6})
+        QCOMPARE(button->palette().color(QPalette::Button), header);
+    QCOMPARE(form_->Button4->palette().color(QPalette::Button), QColor(0xA6, 0xCA, 0xF0));
+    QVERIFY(form_->Button4->font().bold());
+    QCOMPARE(form_->Button3->palette().color(QPalette::Button),
+             QApplication::palette(form_->Button3).color(QPalette::Button));
+    QVERIFY(!form_->Button3->font().bold());
+
+    QCOMPARE(form_->Splitter1->cursor().shape(), Qt::SplitVCursor);
+    QCOMPARE(form_->Splitter2->cursor().shape(), Qt::SplitHCursor);
+    QCOMPARE(form_->PageControl1->currentIndex(), 0);
+    QCOMPARE(form_->PageControl2->currentIndex(), 0);
+    QCOMPARE(form_->PageControl1->tabPosition(), QTabWidget::North);
+}
+
+void TestMainWindow::focusOrder_data()
+{
+    QTest::addColumn<int>("leftPage");
+    QTest::addColumn<QStringList>("order");
+    const QStringList start = {"BLoadD", "BSaveD", "BUndoD", "MemoD", "PageControl1"};
+    const QStringList end = {"PageControl2", "BSaveR", "MemoR", "Button2", "Button3", "Button4", "Button6"};
+    QTest::newRow("model page") << 0 << start + QStringList{"BLoadM", "BSaveM", "BUndoD1", "MemoM"} + end;
+    QTest::newRow("parameter page") << 1 << start + QStringList{"BUndoP", "Button1", "MemoP"} + end;
+}
+
+void TestMainWindow::focusOrder()
+{
+    QFETCH(int, leftPage);
+    QFETCH(QStringList, order);
+    form_->PageControl1->setCurrentIndex(leftPage);
+    showAtFirstSize();
+
+    QStringList chain;
+    for (QWidget *w = form_->nextInFocusChain(); w != form_.get(); w = w->nextInFocusChain()) {
+        // As the Tab key sees it: a widget that hands its focus on is skipped.
+        if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisible() || !w->isEnabled() || w->focusProxy())
+            continue;
+        // A tab widget takes the focus on its tab bar.
+        const QString name = w->objectName() == QLatin1String("qt_tabwidget_tabbar")
+                                 ? w->parentWidget()->objectName()
+                                 : w->objectName();
+        chain.append(name.isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : name);
+    }
+    QCOMPARE(chain, order);
+}
+
+void TestMainWindow::dockingAtFirstSize()
+{
+    showAtFirstSize();
+    // Rows 35 + 128 + 8 + 532 + 23, columns 536 + 8 + 588.
+    QCOMPARE(geometryOf("Panel3"), QRect(0, 0, 1132, 35));
+    QCOMPARE(geometryOf("Panel1"), QRect(0, 35, 1132, 128));
+    QCOMPARE(geometryOf("Splitter1"), QRect(0, 163, 1132, 8));
+    QCOMPARE(geometryOf("PageControl1"), QRect(0, 171, 536, 532));
+    QCOMPARE(geometryOf("Splitter2"), QRect(536, 171, 8, 532));
+    QCOMPARE(geometryOf("PageControl2"), QRect(544, 171, 588, 532));
+    QCOMPARE(geometryOf("StatusBar1"), QRect(0, 703, 1132, 23));
+    QCOMPARE(form_->dataPaneHeight(), 128);
+    QCOMPARE(form_->leftPagesWidth(), 536);
+
+    // Under each header bar its editor fills the rest; the log and sample
+    // viewers fill their pages.
+    QCOMPARE(geometryOf("Panel2"), QRect(0, 0, 1132, 20));
+    QCOMPARE(geometryOf("MemoD"), QRect(0, 20, 1132, 108));
+    const QSize page = form_->TabSheet1->size();
+    QCOMPARE(geometryOf("Panel4"), QRect(0, 0, page.width(), 20));
+    QCOMPARE(geometryOf("MemoM"), QRect(0, 20, page.width(), page.height() - 20));
+    for (int index : {1, 2}) {
+        form_->PageControl2->setCurrentIndex(index);
+        QWidget *sheet = form_->PageControl2->currentWidget();
+        QWidget *viewer = index == 1 ? static_cast<QWidget *>(form_->MemoL) : form_->MemoS;
+        QCOMPARE(viewer->geometry(), QRect(QPoint(0, 0), sheet->size()));
+    }
+}
+
+void TestMainWindow::headerBars_data()
+{
+    QTest::addColumn<int>("leftPage");
+    QTest::addColumn<int>("inset");
+    QTest::addColumn<QList<RunItem>>("fromLeft");
+    QTest::addColumn<QList<RunItem>>("fromRight");
+    QTest::addColumn<QString>("nameLabel");
+
+    QTest::newRow("Panel2") << 0 << 0
+                            << QList<RunItem>{{"Label1", 53, 2}, {"BLoadD", 55, 0}, {"BSaveD", 68, 0}, {"Label3", 0, 0}}
+                            << QList<RunItem>{{"LPosD", 61, 2}, {"Label4", 0, 0}, {"BUndoD", 55, 0}} << "LNameD";
+    QTest::newRow("Panel4") << 0 << 1
+                            << QList<RunItem>{{"BLoadM", 55, 0}, {"BSaveM", 68, 0}, {"Label5", 0, 0}}
+                            << QList<RunItem>{{"LPosM", 61, 2}, {"Label6", 0, 0}, {"BUndoD1", 55, 0}} << "LNameM";
+    QTest::newRow("Panel8") << 1 << 1 << QList<RunItem>{{"Button1", 51, 0}, {"Label11", 0, 0}}
+                            << QList<RunItem>{{"LPosP", 61, 2}, {"Label9", 0, 0}, {"BUndoP", 55, 0}} << "LNameP";
+    QTest::newRow("Panel7") << 0 << 1 << QList<RunItem>{{"BSaveR", 68, 0}, {"Label8", 0, 0}}
+                            << QList<RunItem>{} << "LNameR";
+}
+
+void TestMainWindow::headerBars()
+{
+    QFETCH(int, leftPage);
+    QFETCH(int, inset);
+    QFETCH(QList<RunItem>, fromLeft);
+    QFETCH(QList<RunItem>, fromRight);
+    QFETCH(QString, nameLabel);
+    form_->PageControl1->setCurrentIndex(leftPage);
+    showAtFirstSize();
+
+    QWidget *bar = component(QTest::currentDataTag());
+    QCOMPARE(bar->height(), 20);
+    const int top = inset;
+    const int height = bar->height() - 2 * inset; // buttons: 20 without a bevel, 18 with
+    const auto widthOf = [this](const RunItem &item) {
+        auto *label = qobject_cast<QLabel *>(component(item.name));
+        if (item.width != 0)
+            return item.width;
+        // A separator is as wide as its text, blanks included.
+        return label->fontMetrics().horizontalAdvance(label->text());
+    };
+    int left = inset;
+    for (const RunItem &item : fromLeft) {
+        const int width = widthOf(item);
+        QCOMPARE(geometryOf(item.name), QRect(left + item.around, top + item.around, width, height - 2 * item.around));
+        left += width + 2 * item.around;
+    }
+    int right = bar->width() - inset;
+    for (const RunItem &item : fromRight) {
+        const int width = widthOf(item);
+        right -= width + 2 * item.around;
+        QCOMPARE(geometryOf(item.name), QRect(right + item.around, top + item.around, width, height - 2 * item.around));
+    }
+    QCOMPARE(component(qPrintable(nameLabel))->geometry(), QRect(left + 2, top + 2, right - left - 4, height - 4));
+}
+
+void TestMainWindow::toolbarStrip()
+{
+    showAtFirstSize();
+    // Inside the bevel: 5-pixel bands at top and bottom, a 23-pixel row between.
+    QCOMPARE(geometryOf("Panel12"), QRect(1, 1, 1130, 5));
+    QCOMPARE(geometryOf("Panel5"), QRect(1, 29, 1130, 5));
+    QCOMPARE(geometryOf("Panel13"), QRect(0, 0, 9, 5));
+    QCOMPARE(geometryOf("Panel11"), QRect(0, 0, 9, 5));
+    QCOMPARE(geometryOf("Panel6"), QRect(1, 6, 9, 23));
+    QCOMPARE(geometryOf("Button2"), QRect(10, 6, 202, 23));
+    QCOMPARE(geometryOf("Panel9"), QRect(212, 6, 9, 23));
+    QCOMPARE(geometryOf("Button3"), QRect(221, 6, 202, 23));
+    QCOMPARE(geometryOf("Panel10"), QRect(423, 6, 89, 23));
+    QCOMPARE(geometryOf("Button4"), QRect(512, 6, 113, 23));
+    QCOMPARE(geometryOf("Panel14"), QRect(1122, 6, 9, 23));
+
+    // "About" 9 pixels from the inner right edge, and left of it only the
+    // gap Panel15: the hidden "Options" takes no room.
+    const QRect about = geometryOf("Button6");
+    QCOMPARE(about, QRect(1066, 6, 56, 23));
+    QCOMPARE(form_->Panel3->width() - 1 - (about.right() + 1), 9);
+    QCOMPARE(geometryOf("Panel15"), QRect(1057, 6, 9, 23));
+    const QRect free(geometryOf("Button4").right() + 1, 6, geometryOf("Panel15").left() - geometryOf("Button4").right() - 1, 23);
+    for (QWidget *child : form_->Panel3->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (child->isVisible())
+            QVERIFY2(!child->geometry().intersects(free), qPrintable(child->objectName()));
+    }
+    QVERIFY(!form_->Button5->isVisible());
+}
+
+void TestMainWindow::hiddenComponentTakesNoRoom()
+{
+    showAtFirstSize();
+    const QRect name = form_->LNameD->geometry();
+    const QRect pane = form_->Panel1->geometry();
+
+    form_->BUndoD->hide();
+    QTRY_COMPARE(form_->LNameD->geometry(), name.adjusted(0, 0, 55, 0));
+    form_->Panel1->hide();
+    QTRY_COMPARE(form_->Splitter1->y(), pane.top());
+    form_->Panel1->show();
+    form_->BUndoD->show();
+    QTRY_COMPARE(form_->LNameD->geometry(), name);
+    QCOMPARE(form_->Splitter1->y(), pane.bottom() + 1);
+}
+
+void TestMainWindow::resizeGoesToTheRightPagesAndTheBand_data()
+{
+    QTest::addColumn<int>("wider");
+    QTest::addColumn<int>("taller");
+    QTest::newRow("wider by 100") << 100 << 0;
+    QTest::newRow("taller by 100") << 0 << 100;
+    QTest::newRow("narrower and shorter by 50") << -50 << -50;
+}
+
+void TestMainWindow::resizeGoesToTheRightPagesAndTheBand()
+{
+    QFETCH(int, wider);
+    QFETCH(int, taller);
+    showAtFirstSize();
+    const int nameWidth = form_->LNameD->width();
+
+    form_->resize(1132 + wider, 726 + taller);
+    QTRY_COMPARE(form_->size(), QSize(1132 + wider, 726 + taller));
+    QCOMPARE(geometryOf("Panel3"), QRect(0, 0, 1132 + wider, 35));
+    QCOMPARE(geometryOf("Panel1"), QRect(0, 35, 1132 + wider, 128));
+    QCOMPARE(geometryOf("Splitter1"), QRect(0, 163, 1132 + wider, 8));
+    QCOMPARE(geometryOf("PageControl1"), QRect(0, 171, 536, 532 + taller));
+    QCOMPARE(geometryOf("Splitter2"), QRect(536, 171, 8, 532 + taller));
+    QCOMPARE(geometryOf("PageControl2"), QRect(544, 171, 588 + wider, 532 + taller));
+    QCOMPARE(geometryOf("StatusBar1"), QRect(0, 703 + taller, 1132 + wider, 23));
+    // In a header bar the name label takes the change.
+    QCOMPARE(form_->LNameD->width(), nameWidth + wider);
+    QCOMPARE(geometryOf("BUndoD").right(), 1132 + wider - 1 - 65 - form_->Label4->width());
+}
+
+void TestMainWindow::splitterDrag_data()
+{
+    QTest::addColumn<QString>("splitter");
+    QTest::addColumn<QList<QPoint>>("moves"); // from the press point
+    QTest::addColumn<QList<int>>("sizes");    // of the pane after each move
+
+    QTest::newRow("data pane down 40") << "Splitter1" << QList<QPoint>{{0, 20}, {0, 40}} << QList<int>{148, 168};
+    QTest::newRow("data pane up to 30") << "Splitter1" << QList<QPoint>{{0, -98}} << QList<int>{30};
+    QTest::newRow("data pane up to 29 collapses") << "Splitter1" << QList<QPoint>{{0, -99}} << QList<int>{1};
+    QTest::newRow("collapsed and dragged back") << "Splitter1" << QList<QPoint>{{0, -120}, {0, -50}}
+                                                << QList<int>{1, 78};
+    QTest::newRow("sideways does not count") << "Splitter1" << QList<QPoint>{{300, 0}} << QList<int>{128};
+    QTest::newRow("no further than the band below") << "Splitter1" << QList<QPoint>{{0, 900}}
+                                                    << QList<int>{128 + 532};
+    QTest::newRow("left pages right 50") << "Splitter2" << QList<QPoint>{{50, 0}} << QList<int>{586};
+    QTest::newRow("left pages to 29 collapse") << "Splitter2" << QList<QPoint>{{-507, 0}} << QList<int>{1};
+    QTest::newRow("left pages no further than the right pages") << "Splitter2" << QList<QPoint>{{900, 0}}
+                                                                << QList<int>{536 + 588};
+}
+
+void TestMainWindow::splitterDrag()
+{
+    QFETCH(QString, splitter);
+    QFETCH(QList<QPoint>, moves);
+    QFETCH(QList<int>, sizes);
+    showAtFirstSize();
+    QWidget *bar = component(qPrintable(splitter));
+    const bool vertical = bar == form_->Splitter1;
+    QWidget *pane = vertical ? static_cast<QWidget *>(form_->Panel1) : form_->PageControl1;
+    const auto paneSize = [&] { return vertical ? pane->height() : pane->width(); };
+
+    const QPoint press = bar->mapToGlobal(bar->rect().center());
+    sendMouse(bar, QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
+    for (qsizetype i = 0; i < moves.size(); ++i) {
+        sendMouse(bar, QEvent::MouseMove, press + moves.at(i), Qt::NoButton, Qt::LeftButton);
+        // Live: resized before any other event is processed.
+        QCOMPARE(paneSize(), sizes.at(i));
+    }
+    sendMouse(bar, QEvent::MouseButtonRelease, press + moves.constLast(), Qt::LeftButton, Qt::NoButton);
+
+    const int size = sizes.constLast();
+    QCOMPARE(paneSize(), size);
+    QCOMPARE(vertical ? form_->dataPaneHeight() : form_->leftPagesWidth(), size);
+    QCOMPARE(vertical ? bar->geometry().top() : bar->geometry().left(), vertical ? 35 + size : size);
+    QCOMPARE(geometryOf("StatusBar1"), QRect(0, 703, 1132, 23));
+
+    // A move after the release drags nothing.
+    sendMouse(bar, QEvent::MouseMove, press + QPoint(30, 30), Qt::NoButton, Qt::NoButton);
+    QCOMPARE(paneSize(), size);
+}
+
+void TestMainWindow::showNames()
+{
+    QCOMPARE(form_->LNameD->text(), QStringLiteral("LNameD"));
+    QCOMPARE(form_->statusPanel(0)->text(), QString());
+    Init.AppDir = native("/start");
+    Init.DataName = QStringLiteral("survey data.dat");
+    Init.ProjectName = QStringLiteral("mnl");
+    Init.Path = native("/work/projects");
+    Init.BiogemePath = native("/engine");
+
+    form_->ShowNames();
+    QCOMPARE(form_->statusPanel(0)->text(), native("/work/projects") + kSeparator);
+    QCOMPARE(form_->statusPanel(1)->text(), QStringLiteral("mnl"));
+    QCOMPARE(form_->statusPanel(2)->text(), QStringLiteral("survey data.dat"));
+    QCOMPARE(form_->LNameD->text(), QStringLiteral("survey data.dat"));
+    QCOMPARE(form_->LNameM->text(), QStringLiteral("mnl.mod"));
+    QCOMPARE(form_->LNameP->text(), QStringLiteral("mnl.par"));
+    QCOMPARE(form_->LNameR->text(), QStringLiteral("mnl.rep"));
+    // The position labels are not the name display's.
+    QCOMPARE(form_->LPosD->text(), kPositionCaption);
+}
+
+void TestMainWindow::estimateButton_data()
+{
+    QTest::addColumn<bool>("engineInstalled");
+    QTest::addColumn<int>("pageShown");
+    QTest::newRow("stand-in engine") << true << 0;
+    QTest::newRow("no engine") << false << 1;
+}
+
+void TestMainWindow::estimateButton()
+{
+    QFETCH(bool, engineInstalled);
+    QFETCH(int, pageShown);
+    const QString engine = dir_->filePath("Biogeme");
+    const QString project = dir_->filePath("project");
+    QVERIFY(QDir().mkpath(engine));
+    QVERIFY(QDir().mkpath(project));
+    writeBytes(engine + "/Quillbrook.bat", "");
+    if (engineInstalled) {
+        QVERIFY(QFile::copy(QStringLiteral(STANDIN_ENGINE), engine + "/biogeme.exe"));
+        QVERIFY(QFile::setPermissions(engine + "/biogeme.exe",
+                                      QFile::permissions(engine + "/biogeme.exe") | QFile::ExeOwner));
+    }
+    Init.AppDir = native(dir_->path());
+    Init.DataName = QStringLiteral("data.dat");
+    Init.ProjectName = QStringLiteral("model");
+    Init.Path = native(project);
+    Init.BiogemePath = native(engine);
+
+    const QString input = dir_->filePath("input");
+    writeBytes(input, "ID CHOICE TIME\n1 1 10.5\n2 2 20\n");
+    form_->MemoD->load(input);
+    writeBytes(input, "[Choice]\nCHOICE\n");
+    form_->MemoM->load(input);
+    writeBytes(input, "[Beta]\nB_TIME 0 -10 10 0\n");
+    form_->MemoP->load(input);
+    form_->PageControl2->setCurrentIndex(2);
+    showAtFirstSize();
+
+    QTest::mouseClick(form_->Button4, Qt::LeftButton);
+    QCOMPARE(form_->PageControl2->currentIndex(), pageShown);
+
+    const QByteArray report = form_->MemoR->contents().toByteArray();
+    const QByteArray log = form_->MemoL->contents().toByteArray();
+    const QByteArray statistics = form_->MemoS->contents().toByteArray();
+    if (engineInstalled) {
+        QVERIFY2(report.startsWith("Estimation report of project model\r\n"), report.constData());
+        QVERIFY2(log.startsWith("Quillbrook stand-in engine: run log\r\n"), log.constData());
+        QVERIFY2(statistics.startsWith("Sample statistics\r\n"), statistics.constData());
+        QVERIFY(statistics.contains("Rows:               2\r\n"));
+        QCOMPARE(readBytes(project + "/model.rep"), report);
+        QCOMPARE(readBytes(project + "/data.dat"), form_->MemoD->contents().toByteArray());
+    } else {
+        QCOMPARE(report, QByteArray());
+        QCOMPARE(log, QByteArray("***   Biogeme directory does not contains biogeme.exe   ***\r\n"
+                                 "***               Recheck it...                         ***\r\n"));
+        QCOMPARE(statistics, QByteArray());
+        QCOMPARE(QDir(project).entryList(QDir::Files), QStringList());
+    }
+}
+
+void TestMainWindow::aboutButtonShowsTheAboutWindowModally()
+{
+    showAtFirstSize();
+    QWidget *shown = nullptr;
+    QTimer::singleShot(0, this, [&shown] {
+        shown = QApplication::activeModalWidget();
+        if (shown)
+            shown->close();
+    });
+    QTest::mouseClick(form_->Button6, Qt::LeftButton);
+    QCOMPARE(shown, static_cast<QWidget *>(Form2));
+    QVERIFY(!Form2->isVisible());
+}
+
+void TestMainWindow::startUpInAFreshDirectory()
+{
+    const QByteArray defaults("[Beta]\r\nASC 0 -10 10 0\r\n");
+    writeBytes(dir_->filePath("default.par"), defaults);
+    QVERIFY(QDir::setCurrent(dir_->path()));
+    const QString appDir = native(QDir::currentPath());
+    form_->PageControl1->setCurrentIndex(1);
+    form_->PageControl2->setCurrentIndex(2);
+
+    form_->FormCreate();
+    QCOMPARE(dialogs_.size(), 2);
+    QCOMPARE(dialogs_.at(0).title, QStringLiteral("Loading Data File"));
+    QCOMPARE(dialogs_.at(1).title, QStringLiteral("Loading Model File"));
+    QCOMPARE(form_->MemoD->contents().toByteArray(), QByteArray("\r\n"));
+    QCOMPARE(form_->MemoM->contents().toByteArray(), QByteArray("\r\n"));
+    QCOMPARE(form_->MemoP->contents().toByteArray(), defaults);
+    QCOMPARE(form_->LNameD->text(), QStringLiteral("data.dat"));
+    QCOMPARE(form_->LNameM->text(), QStringLiteral("model.mod"));
+    QCOMPARE(form_->LNameP->text(), QStringLiteral("model.par"));
+    QCOMPARE(form_->LNameR->text(), QStringLiteral("model.rep"));
+    QCOMPARE(form_->statusPanel(0)->text(), appDir + kSeparator);
+    QCOMPARE(form_->LPosD->text(), kPositionCaption);
+    QCOMPARE(form_->PageControl1->currentIndex(), 0);
+    QCOMPARE(form_->PageControl2->currentIndex(), 0);
+    QCOMPARE(form_->windowTitle(), kCaption);
+
+    const QSize screen = form_->screenSize();
+    const QRect bounds(1, 1, screen.width() - 2, screen.height() - 2);
+    QCOMPARE(form_->bounds(), bounds);
+    QCOMPARE(form_->dataPaneHeight(), screen.width() / 2);
+    QCOMPARE(form_->leftPagesWidth(), screen.height() / 2);
+    QCOMPARE(Init.BiogemePath, appDir + kSeparator + "Biogeme");
+    QVERIFY(!QFile::exists(dir_->filePath("Quillbrook.ini")));
+
+    // What is written is what the window reports at the close: a window as
+    // large as the screen may have been moved by the platform.
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    const QRect shown = form_->bounds();
+    QVERIFY(form_->close());
+    QCOMPARE(readBytes(dir_->filePath("Quillbrook.ini")),
+             settingsText("data.dat", "model", appDir, appDir + kSeparator + "Biogeme", shown,
+                          screen.width() / 2, screen.height() / 2));
+}
+
+void TestMainWindow::startUpFromSettingsNamingAProject()
+{
+    const QString project = native(dir_->filePath("project"));
+    const QString engine = native(dir_->filePath("engine"));
+    QVERIFY(QDir().mkpath(project));
+    QVERIFY(QDir().mkpath(engine));
+    writeBytes(engine + kSeparator + "Quillbrook.bat", "");
+    writeBytes(project + kSeparator + "survey.dat", "ID CHOICE\n1 2\n");
+    writeBytes(project + kSeparator + "mnl.mod", "[Choice]\nCHOICE\n");
+    writeBytes(project + kSeparator + "mnl.par", "[Beta]\nB 0 -1 1 0\n");
+    writeBytes(dir_->filePath("default.par"), "defaults\r\n");
+    const QRect bounds(10, 20, 700, 500);
+    const QByteArray settings = settingsText("survey.dat", "mnl", project, engine, bounds, 100, 300);
+    writeBytes(dir_->filePath("Quillbrook.ini"), settings);
+    QVERIFY(QDir::setCurrent(dir_->path()));
+
+    form_->FormCreate();
+    QCOMPARE(dialogs_.size(), 0);
+    QCOMPARE(form_->MemoD->contents().toByteArray(), QByteArray("ID CHOICE\r\n1 2\r\n"));
+    QCOMPARE(form_->MemoM->contents().toByteArray(), QByteArray("[Choice]\r\nCHOICE\r\n"));
+    QCOMPARE(form_->MemoP->contents().toByteArray(), QByteArray("[Beta]\r\nB 0 -1 1 0\r\n"));
+    QCOMPARE(form_->LNameD->text(), QStringLiteral("survey.dat"));
+    QCOMPARE(form_->LNameM->text(), QStringLiteral("mnl.mod"));
+    QCOMPARE(form_->statusPanel(0)->text(), project + kSeparator);
+    QCOMPARE(form_->bounds(), bounds);
+    QCOMPARE(form_->dataPaneHeight(), 100);
+    QCOMPARE(form_->leftPagesWidth(), 300);
+    QCOMPARE(Init.BiogemePath, engine);
+
+    // The window opens where it was closed, with the panes as they were.
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    QCOMPARE(form_->geometry(), bounds);
+    QCOMPARE(form_->Panel1->height(), 100);
+    QCOMPARE(form_->PageControl1->width(), 300);
+    QVERIFY(form_->close());
+    QCOMPARE(readBytes(dir_->filePath("Quillbrook.ini")), settings);
+}
+
+void TestMainWindow::closeThatFailsKeepsTheWindowOpen()
+{
+    writeBytes(dir_->filePath("default.par"), "defaults\r\n");
+    QVERIFY(QDir::setCurrent(dir_->path()));
+    form_->FormCreate();
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    // A directory where the settings file should be can be neither read nor replaced.
+    const QString settings = native(QDir::currentPath()) + kSeparator + "Quillbrook.ini";
+    QVERIFY(QDir().mkdir(settings));
+
+    QVERIFY(!form_->close());
+    QVERIFY(form_->isVisible());
+    QCOMPARE(errors_.size(), 1);
+    QCOMPARE(errors_.takeFirst(), ErrorDialog::textFor("Unable to open file \"" + settings + "\""));
+
+    // Closing again tries again.
+    QVERIFY(QDir().rmdir(settings));
+    QVERIFY(form_->close());
+    QVERIFY(!form_->isVisible());
+    QVERIFY(QFile::exists(settings));
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
