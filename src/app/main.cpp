@@ -3,8 +3,25 @@
 
 #include <QApplication>
 
+namespace {
+
+// Every size in the windows is a pixel at 96 dpi: the program scales nothing
+// itself and leaves scaling the windows as a whole to the system.
+void declareNotDpiAware()
+{
+    if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING"))
+        qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+#ifdef Q_OS_WIN
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "windows:dpiawareness=0");
+#endif
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
+    declareNotDpiAware();
     QApplication application(argc, argv);
 
     Form1 = new TForm1;
