@@ -1,0 +1,103 @@
+# Installation as a desktop program (cmake --install) and the Debian package
+# built from it (make package).
+#
+# The program reads default.par from, and keeps Quillbrook.ini in, the
+# directory it starts in, so the menu entry starts quillbrook-launcher, which
+# gives each user a working directory of their own. Everything under
+# share/quillbrook is read-only; the launcher copies from it.
+#
+# The stand-in engine goes in lib/quillbrook, off PATH and not as
+# biogeme.exe: it estimates nothing, so it must never pass for Biogeme. Only
+# the demo ("quillbrook-launcher --demo") copies it into its own engine
+# directory.
+include(GNUInstallDirs)
+
+set(QUILLBROOK_DATA_DIR ${CMAKE_INSTALL_DATADIR}/quillbrook)
+set(QUILLBROOK_ENGINE_DIR lib/quillbrook)
+set(QUILLBROOK_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/quillbrook)
+
+install(TARGETS quillbrook RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS quillbrook-standin-engine RUNTIME DESTINATION ${QUILLBROOK_ENGINE_DIR})
+
+# The launcher finds the data and the engine relative to itself, so that an
+# unpacked package works wherever it lies.
+file(RELATIVE_PATH QUILLBROOK_DATA_FROM_BINDIR
+    ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_PREFIX}/${QUILLBROOK_DATA_DIR})
+file(RELATIVE_PATH QUILLBROOK_ENGINE_FROM_BINDIR
+    ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_PREFIX}/${QUILLBROOK_ENGINE_DIR})
+# The launcher fills in the demo's settings template itself; its placeholder
+# is passed through the build untouched.
+set(QUILLBROOK_DEMO_DIR_PLACEHOLDER @DEMO_DIR@)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/quillbrook-launcher.sh
+    ${PROJECT_BINARY_DIR}/packaging/quillbrook-launcher @ONLY)
+install(PROGRAMS ${PROJECT_BINARY_DIR}/packaging/quillbrook-launcher
+    DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/quillbrook.desktop
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+
+# The bitmaps are rendered from the window icon's SVG, centred on a square:
+#   convert -background none -density 300 src/ui/resources/icon.svg \
+#       -resize 64x64 -gravity center -extent 64x64 -depth 8 packaging/icons/quillbrook-64.png
+# and the same with 128.
+set(QUILLBROOK_ICON_DIR ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
+foreach(size 64 128)
+    install(FILES ${PROJECT_SOURCE_DIR}/packaging/icons/quillbrook-${size}.png
+        DESTINATION ${QUILLBROOK_ICON_DIR}/${size}x${size}/apps RENAME quillbrook.png)
+endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/src/ui/resources/icon.svg
+    DESTINATION ${QUILLBROOK_ICON_DIR}/scalable/apps RENAME quillbrook.svg)
+
+install(FILES ${PROJECT_SOURCE_DIR}/demo/default.par DESTINATION ${QUILLBROOK_DATA_DIR})
+install(FILES ${PROJECT_SOURCE_DIR}/demo/Quillbrook.ini.in DESTINATION ${QUILLBROOK_DATA_DIR}/demo)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/demo/project DESTINATION ${QUILLBROOK_DATA_DIR}/demo)
+install(FILES ${PROJECT_SOURCE_DIR}/demo/Biogeme/Quillbrook.bat
+    DESTINATION ${QUILLBROOK_DATA_DIR}/demo/Biogeme)
+
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${PROJECT_SOURCE_DIR}/LICENSE
+    DESTINATION ${QUILLBROOK_DOC_DIR})
+
+# Debian package.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME quillbrook)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Quillbrook developers")
+set(CPACK_PACKAGE_CONTACT "Quillbrook developers <developers@quillbrook.example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop front end for the Biogeme estimation engine")
+# CPack puts the summary above it.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Quillbrook shows the data, model and parameter files of a Biogeme
+project in editor panes, runs the engine on them with one button and
+shows the estimation report, the run log and the sample statistics.
+Biogeme itself is not included.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The libraries come from dpkg-shlibdeps; Qt's X11 platform plugin is loaded
+# at run time, so no linker sees it, and libqt6gui6 only recommends it.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-qpa-plugins)
+include(CPack)
+
+# The package test: it builds the package, unpacks it into a temporary
+# directory and starts the program from its launcher on a virtual display.
+# On a display without a window manager it needs its own way to close the
+# window; the tool is built here and never installed.
+if(NOT QUILLBROOK_FUZZ)
+    set(QUILLBROOK_CLOSE_WINDOW_TOOL "")
+    if(UNIX AND NOT APPLE)
+        find_package(X11)
+    endif()
+    if(X11_FOUND)
+        add_executable(x11-close-window ${PROJECT_SOURCE_DIR}/packaging/x11-close-window.cpp)
+        target_link_libraries(x11-close-window PRIVATE X11::X11)
+        set_target_properties(x11-close-window PROPERTIES AUTOMOC OFF)
+        set(QUILLBROOK_CLOSE_WINDOW_TOOL $<TARGET_FILE:x11-close-window>)
+    endif()
+    add_test(NAME package_smoke
+        COMMAND ${PROJECT_SOURCE_DIR}/packaging/package-smoke-test.sh
+            ${PROJECT_BINARY_DIR} ${CMAKE_CPACK_COMMAND} "${QUILLBROOK_CLOSE_WINDOW_TOOL}")
+    set_tests_properties(package_smoke PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+endif()
