@@ -3,6 +3,7 @@
 // the stand-in engine, and start-up and shut-down through the window.
 #include "project/ProjectRecord.h"
 #include "ui/AboutWindow.h"
+#include "ui/BuildInfo.h"
 #include "ui/DockLayout.h"
 #include "ui/DockSplitter.h"
 #include "ui/EditorPane.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -239,6 +241,7 @@ private slots:
     void estimateButton_data();
     void estimateButton();
     void aboutButtonShowsTheAboutWindowModally();
+    void aboutButtonTwiceShowsTheVersionLinesTwice();
 
     void startUpInAFreshDirectory();
     void startUpFromSettingsNamingAProject();
@@ -639,6 +642,10 @@ void TestMainWindow::splitterDrag_data()
                                                     << QList<int>{128 + 532};
     QTest::newRow("left pages right 50") << "Splitter2" << QList<QPoint>{{50, 0}} << QList<int>{586};
     QTest::newRow("left pages to 29 collapse") << "Splitter2" << QList<QPoint>{{-507, 0}} << QList<int>{1};
+    QTest::newRow("left pages to 30") << "Splitter2" << QList<QPoint>{{-506, 0}} << QList<int>{30};
+    QTest::newRow("left pages collapsed and dragged back") << "Splitter2" << QList<QPoint>{{-520, 0}, {-400, 0}}
+                                                           << QList<int>{1, 136};
+    QTest::newRow("up and down does not count") << "Splitter2" << QList<QPoint>{{0, 200}} << QList<int>{536};
     QTest::newRow("left pages no further than the right pages") << "Splitter2" << QList<QPoint>{{900, 0}}
                                                                 << QList<int>{536 + 588};
 }
@@ -768,6 +775,28 @@ void TestMainWindow::aboutButtonShowsTheAboutWindowModally()
     QTest::mouseClick(form_->Button6, Qt::LeftButton);
     QCOMPARE(shown, static_cast<QWidget *>(Form2));
     QVERIFY(!Form2->isVisible());
+}
+
+void TestMainWindow::aboutButtonTwiceShowsTheVersionLinesTwice()
+{
+    showAtFirstSize();
+    const auto memoLines = [] { return Form2->Memo1->toPlainText().split(QLatin1Char('\n')); };
+    const QStringList before = memoLines();
+    const QStringList versionLines = {QStringLiteral("Quillbrook v. 0.4.1"), buildLine(),
+                                      QStringLiteral("Released 15. 3. 2018")};
+    QStringList shown;
+    for (int opening = 1; opening <= 2; ++opening) {
+        QTimer::singleShot(0, this, [&] {
+            shown = memoLines();
+            if (QWidget *modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        QTest::mouseClick(form_->Button6, Qt::LeftButton);
+        QVERIFY(!Form2->isVisible());
+        QCOMPARE(shown.size(), before.size() + 3 * opening);
+    }
+    QCOMPARE(shown, versionLines + versionLines + before);
+    QCOMPARE(Form2->Label1->text(), QStringLiteral("Quillbrook v. 0.4.1"));
 }
 
 void TestMainWindow::startUpInAFreshDirectory()

@@ -7,12 +7,15 @@
 #include "ErrorDialog.h"
 #include "Panel.h"
 #include "TabPages.h"
+#include "core/CaretPosition.h"
 #include "estimation/EstimationRun.h"
+#include "project/PaneSizing.h"
 #include "project/ProjectDocuments.h"
 #include "project/ProjectRecord.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -340,6 +343,27 @@ void TForm1::connectHandlers()
     connect(Button3, &QPushButton::clicked, this, &TForm1::ToolButton3Click);
     connect(Button4, &QPushButton::clicked, this, &TForm1::EstimateClick);
     connect(Button6, &QPushButton::clicked, this, &TForm1::AboutClick);
+    connectCaretDisplay();
+}
+
+void TForm1::connectCaretDisplay()
+{
+    for (EditorPane *editor : {MemoD, MemoM, MemoP}) {
+        // Only while the window is on screen: the loads of start-up leave
+        // the labels at their design text.
+        const auto changed = [this, editor] {
+            if (isVisible())
+                MemoChange(editor);
+        };
+        connect(editor, &QsciScintilla::textChanged, this, changed);
+        connect(editor, &EditorPane::clicked, this, changed);
+        // Every caret movement, by keyboard, mouse or program, shown at once.
+        // Typing moves the caret only after the text's change: the added
+        // character's notice comes after that.
+        connect(editor, &QsciScintilla::selectionChanged, this, changed);
+        connect(editor, &QsciScintillaBase::SCN_CHARADDED, this, changed);
+        editor->installEventFilter(this);
+    }
 }
 
 int TForm1::senderTag() const
@@ -356,6 +380,20 @@ void TForm1::ShowNames()
     LNameM->setText(Init.ProjectName + QStringLiteral(".mod"));
     LNameP->setText(Init.ProjectName + QStringLiteral(".par"));
     LNameR->setText(Init.ProjectName + QStringLiteral(".rep"));
+}
+
+QLabel *TForm1::positionLabelOf(int tag) const
+{
+    switch (tag) {
+    case PaneTag::Data:
+        return LPosD;
+    case PaneTag::Model:
+        return LPosM;
+    case PaneTag::Parameters:
+        return LPosP;
+    default:
+        return nullptr;
+    }
 }
 
 QLabel *TForm1::statusPanel(int index) const
@@ -427,6 +465,22 @@ void TForm1::closeEvent(QCloseEvent *event)
         event->ignore();
 }
 
+void TForm1::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    FormResize();
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && (watched == MemoD || watched == MemoM || watched == MemoP)) {
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        MemoDown(watched, key->key(), key->modifiers());
+    }
+    // Not consumed: the editor acts on the key as usual.
+    return QWidget::eventFilter(watched, event);
+}
+
 void TForm1::LoadClick()
 {
     const int tag = senderTag();
@@ -470,4 +524,34 @@ void TForm1::EstimateClick()
 void TForm1::AboutClick()
 {
     ErrorDialog::guarded(this, [this] { Form2->openOver(*this); });
+}
+
+void TForm1::MemoChange(QObject *Sender)
+{
+    ErrorDialog::guarded(this, [this, Sender] {
+        const auto *pane = qobject_cast<const EditorPane *>(Sender);
+        QLabel *label = positionLabelOf(Sender->property("Tag").toInt());
+        if (pane && label)
+            label->setText(caretPositionText(*pane));
+    });
+}
+
+void TForm1::MemoDown(QObject *Sender, int Key, Qt::KeyboardModifiers Shift)
+{
+    ErrorDialog::guarded(this, [this, Sender, Key, Shift] {
+        if (Key == Qt::Key_A && Shift.testFlag(Qt::ControlModifier)) {
+            if (auto *pane = qobject_cast<EditorPane *>(Sender))
+                pane->selectAll();
+        }
+        MemoChange(Sender);
+    });
+}
+
+void TForm1::FormResize()
+{
+    ErrorDialog::guarded(this, [this] {
+        const QSize client = bounds().size();
+        setDataPaneHeight(fittedDataPaneHeight(dataPaneHeight(), client.height()));
+        setLeftPagesWidth(fittedLeftPagesWidth(leftPagesWidth(), client.width()));
+    });
 }

@@ -133,8 +133,19 @@ public slots:
     void EstimateClick();
     void AboutClick();
 
+    // The caret's column and line into the sender's position label.
+    void MemoChange(QObject *Sender);
+    // An input editor's key, before the editor acts on it: Ctrl+A selects
+    // all, then as MemoChange. The editor still gets the key.
+    void MemoDown(QObject *Sender, int Key, Qt::KeyboardModifiers Shift);
+    // Keeps the data pane and the left pages inside the window.
+    void FormResize();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    // Hands the input editors' key presses to MemoDown.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void createDataPane();
@@ -144,7 +155,9 @@ private:
     void createToolbar();
     void dockWindow();
     void connectHandlers();
+    void connectCaretDisplay();
     int senderTag() const;
+    QLabel *positionLabelOf(int tag) const;
 
     DockLayout *dock_ = nullptr;
     QLabel *statusPanels_[3] = {};
