@@ -1,5 +1,6 @@
 // The estimation run and the scratch clean-up, on real temporary directories
 // with the stand-in engine copied in as "biogeme.exe".
+#include "TestFiles.h"
 #include "Unprivileged.h"
 #include "core/AppError.h"
 #include "core/MemoryTextPane.h"
@@ -27,28 +28,6 @@ const QByteArray kData("id\tchoice\ttime\r\n1\t1\t10\r\n2\t2\t30\r\n3\t1\t20\r\n
 const QByteArray kModel("// a model\r\n");
 const QByteArray kParameters("[Parameters]\r\nbeta 0\r\n");
 
-QByteArray readBytes(const QString &fileName)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<unreadable>";
-    return file.readAll();
-}
-
-void writeBytes(const QString &fileName, const QByteArray &bytes)
-{
-    QFile file(fileName);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(fileName));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QStringList entries(const QString &directory)
-{
-    QStringList names = QDir(directory).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    return names;
-}
-
 // Every file below a directory with its contents, to show nothing changed.
 QMap<QString, QByteArray> snapshot(const QString &directory)
 {
@@ -67,7 +46,6 @@ public:
     void bringToFront(int page) override { front = page; }
     int front = -1;
 };
-
 
 } // namespace
 
@@ -163,7 +141,7 @@ void TestEstimation::successfulRunLeavesOnlyTheKeptFiles()
 
     runEstimation();
 
-    QCOMPARE(entries(engineDir_), QStringList({"Quillbrook.bat", "biogeme.exe", "summary.html"}));
+    QCOMPARE(entriesIn(engineDir_), QStringList({"Quillbrook.bat", "biogeme.exe", "summary.html"}));
     QCOMPARE(readBytes(projectFile("data.dat")), kData);
     QCOMPARE(readBytes(projectFile("model.mod")), kModel);
     QCOMPARE(readBytes(projectFile("model.rep")), report_.contents().toByteArray());
@@ -334,7 +312,7 @@ void TestEstimation::namesReachTheEngineWholeAndRunNothing()
                           "cwd: " + QDir(engineDir_).canonicalPath()}));
     QCOMPARE(readBytes(projectFile(dataName)), kData);
     for (const QString &dir : {engineDir_, projectDir_, root_->path(), startDir_})
-        for (const QString &name : entries(dir))
+        for (const QString &name : entriesIn(dir))
             QVERIFY2(!name.startsWith("pwned"), qPrintable(dir + "/" + name));
 }
 
@@ -409,7 +387,7 @@ void TestEstimation::cleanUpKeepsExecutablesAndTheTwoKeptFiles()
 
     QStringList expected = kept + QStringList{"subdir"};
     expected.sort();
-    QCOMPARE(entries(engineDir_), expected);
+    QCOMPARE(entriesIn(engineDir_), expected);
     QVERIFY(QFile::exists(engineFile("subdir/inner.txt")));
     QCOMPARE(readBytes(outside), QByteArray("outside"));
     QCOMPARE(readBytes(projectFile("model.mod")), QByteArray("project"));
@@ -421,7 +399,7 @@ void TestEstimation::cleanUpOfAMissingDirectoryDoesNothing()
     writeBytes(projectFile("model.mod"), "project");
     QDir::setCurrent(projectDir_);
     CleanBiogemeDir();
-    QCOMPARE(entries(projectDir_), QStringList{"model.mod"});
+    QCOMPARE(entriesIn(projectDir_), QStringList{"model.mod"});
 }
 
 QTEST_GUILESS_MAIN(TestEstimation)

@@ -1,6 +1,7 @@
 // The main window as built: its components, their docking at the first size
 // and after a resize, the splitters, the name display, the ESTIMATE button on
 // the stand-in engine, and start-up and shut-down through the window.
+#include "TestFiles.h"
 #include "project/ProjectRecord.h"
 #include "ui/AboutWindow.h"
 #include "ui/BuildInfo.h"
@@ -154,21 +155,6 @@ void collectNamed(const QObject *object, QStringList &names)
             collectNamed(child, names);
         }
     }
-}
-
-QByteArray readBytes(const QString &fileName)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<unreadable>";
-    return file.readAll();
-}
-
-void writeBytes(const QString &fileName, const QByteArray &bytes)
-{
-    QFile file(fileName);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 QString native(const QString &path)

@@ -1,5 +1,6 @@
 // The file commands: load, save as, project load and save, default
 // parameters and undo, on memory panes with scripted dialogs and real files.
+#include "TestFiles.h"
 #include "ScriptedFileChooser.h"
 #include "core/AppError.h"
 #include "core/MemoryTextPane.h"
@@ -22,21 +23,6 @@ const QByteArray kParameterText("P0\r\n");
 const QByteArray kReportText("R0\r\n");
 const QByteArray kDefaultParameters("[Beta]\r\nB_TIME 0 -10 10 0\r\n");
 
-QByteArray readBytes(const QString &fileName)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<unreadable>";
-    return file.readAll();
-}
-
-void writeBytes(const QString &fileName, const QByteArray &bytes)
-{
-    QFile file(fileName);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(fileName));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
 QStringList fieldsOf(const TInit &init)
 {
     return {init.AppDir, init.DataName, init.ProjectName, init.Path, init.BiogemePath};
@@ -45,17 +31,6 @@ QStringList fieldsOf(const TInit &init)
 QStringList filesIn(const QString &directory)
 {
     return QDir(directory).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-}
-
-// The message of the AppError the call throws, or "<no error>".
-QString errorOf(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const AppError &error) {
-        return error.message();
-    }
-    return QStringLiteral("<no error>");
 }
 
 // The record as each showNames() call saw it.

@@ -1,6 +1,7 @@
 // Start-up and shut-down: the settings file, the window layout, the three
 // input documents and the engine directory check, in a temporary start-up
 // directory with a window stand-in and scripted dialogs.
+#include "TestFiles.h"
 #include "ScriptedFileChooser.h"
 #include "core/AppError.h"
 #include "core/MemoryTextPane.h"
@@ -25,37 +26,6 @@ const QByteArray kDefaultParameters("[Beta]\r\nB_COST 0 -10 10 0\r\n");
 const QRect kDesignBounds(0, 0, 1132, 726);
 // Odd on purpose: the defaults halve it rounding down, and cross the axes.
 const QSize kScreen(1365, 767);
-
-QByteArray readBytes(const QString &fileName)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<unreadable>";
-    return file.readAll();
-}
-
-void writeBytes(const QString &fileName, const QByteArray &bytes)
-{
-    QFile file(fileName);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(fileName));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QStringList entriesIn(const QString &directory)
-{
-    return QDir(directory).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                                     QDir::Name);
-}
-
-QString errorOf(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const AppError &error) {
-        return error.message();
-    }
-    return QStringLiteral("<no error>");
-}
 
 QStringList fieldsOf(const TInit &init)
 {

@@ -1,0 +1,45 @@
+#pragma once
+
+// File fixtures and error capture shared by the test programs.
+
+#include "core/AppError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <functional>
+
+inline QByteArray readBytes(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<unreadable>";
+    return file.readAll();
+}
+
+// A fixture that cannot be written fails the calling test.
+inline void writeBytes(const QString &fileName, const QByteArray &bytes)
+{
+    QFile file(fileName);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(fileName));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// Every entry of a directory, hidden ones too, sorted by name.
+inline QStringList entriesIn(const QString &directory)
+{
+    return QDir(directory).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The message of the AppError the call throws, or "<no error>".
+inline QString errorOf(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const AppError &error) {
+        return error.message();
+    }
+    return QStringLiteral("<no error>");
+}
