@@ -20,10 +20,13 @@ build: configure
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure
 
-run: build
+# Only what the demo needs, so the first start does not wait for the tests.
+run: configure
+	cmake --build $(BUILD_DIR) --target quillbrook quillbrook-standin-engine
 	@scripts/run-demo.sh $(BUILD_DIR)
 
-bench: build
+bench: configure
+	cmake --build $(BUILD_DIR) --target quillbrook-bench
 	QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/bench/quillbrook-bench
 
 # The Debian package, as $(BUILD_DIR)/quillbrook_<version>_<architecture>.deb.
