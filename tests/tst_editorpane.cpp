@@ -1,12 +1,14 @@
 // The editor widget behind the main window's six text panes: documents kept
 // byte for byte, the single-level undo, Tab, read-only viewing, the line
 // operations, position queries and the scroll bars.
+#include "core/AtomicFile.h"
 #include "ui/EditorPane.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -77,6 +79,15 @@ private slots:
     void loadAndSaveKeepTheBytes();
     void loadPutsTheCaretAtTheStart();
     void loadingTheSameTextIsNoChange();
+    void largeFileAcrossChunks();
+    void textWithTheSameStartIsAChange_data();
+    void textWithTheSameStartIsAChange();
+    void loadKeepsTheDocumentSettings_data();
+    void loadKeepsTheDocumentSettings();
+    void loadedTextIsDrawnInInkOnPaper();
+    void textChangedFollowsEachEdit_data();
+    void textChangedFollowsEachEdit();
+    void directEditIsAnnouncedFromTheEventLoop();
 
     void undoButtonTogglesTheLastEdit();
     void undoButtonAfterAFreshEditUndoesThatEdit();
@@ -176,6 +187,171 @@ void TestEditorPane::loadingTheSameTextIsNoChange()
     QCOMPARE(changed.count(), 0);
     host.pane->load(other);
     QVERIFY(changed.count() > 0);
+}
+
+void TestEditorPane::largeFileAcrossChunks()
+{
+    // Several chunks, LF lines, and a CR LF split by the first chunk's end.
+    QByteArray file(FileChunks::kChunkSize - 1, 'x');
+    file += "\r\n" + QByteArray("1\t2.5\t3\n").repeated(100000);
+    QByteArray text = file;
+    text.replace("5\t3\n", "5\t3\r\n");
+    const QString name = dir_->filePath("big.dat");
+    writeBytes(name, file);
+
+    Host host(Editing::Editable, "\r\n");
+    QSignalSpy changed(host.pane, &QsciScintilla::textChanged);
+    host.pane->load(name);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(host.pane->contents().size(), text.size());
+    QVERIFY(host.pane->contents() == text);
+    QCOMPARE(host.pane->caretPosition(), 0);
+    QVERIFY(!host.pane->SendScintilla(QsciScintillaBase::SCI_CANUNDO));
+
+    host.pane->load(name);
+    QCOMPARE(changed.count(), 1);
+}
+
+void TestEditorPane::textWithTheSameStartIsAChange_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("file");
+
+    const QByteArray big = QByteArray("1\t2\r\n").repeated(FileChunks::kChunkSize / 2);
+    QTest::newRow("longer") << QByteArray("abc\r\n") << QByteArray("abc\r\nd");
+    QTest::newRow("shorter") << QByteArray("abc\r\nd") << QByteArray("abc\r\n");
+    QTest::newRow("empty file") << QByteArray("abc") << QByteArray();
+    QTest::newRow("differs in the last chunk only") << big + "x" << big + "y";
+    QTest::newRow("one more chunk") << big << big + big;
+}
+
+void TestEditorPane::textWithTheSameStartIsAChange()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, file);
+    const QString name = dir_->filePath("in.txt");
+    writeBytes(name, file);
+    Host host(Editing::Editable, before);
+    QSignalSpy changed(host.pane, &QsciScintilla::textChanged);
+
+    host.pane->load(name);
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(host.pane->contents() == file);
+}
+
+void TestEditorPane::loadKeepsTheDocumentSettings_data()
+{
+    QTest::addColumn<Editing>("editing");
+    QTest::newRow("editor") << Editing::Editable;
+    QTest::newRow("viewer") << Editing::ReadOnly;
+}
+
+void TestEditorPane::loadKeepsTheDocumentSettings()
+{
+    // Each load makes a new document, which carries these itself.
+    QFETCH(Editing, editing);
+    const QString name = dir_->filePath("in.txt");
+    writeBytes(name, "\xc3\xa9t\xc3\xa9\n");
+    Host host(editing, "old\r\n");
+    QVERIFY(host.activate());
+    host.pane->load(name);
+
+    QsciScintillaBase &editor = *host.pane;
+    QCOMPARE(editor.SendScintilla(QsciScintillaBase::SCI_GETCODEPAGE), long(QsciScintillaBase::SC_CP_UTF8));
+    QCOMPARE(editor.SendScintilla(QsciScintillaBase::SCI_GETEOLMODE), long(QsciScintillaBase::SC_EOL_CRLF));
+    QCOMPARE(editor.SendScintilla(QsciScintillaBase::SCI_GETTABWIDTH), 8L);
+    QCOMPARE(editor.SendScintilla(QsciScintillaBase::SCI_GETUSETABS), 1L);
+    QCOMPARE(host.pane->characterCount(0, 5), 3);
+    QCOMPARE(host.pane->isReadOnly(), editing == Editing::ReadOnly);
+
+    host.pane->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+    QTest::keyClick(host.pane, Qt::Key_Return);
+    QCOMPARE(host.text(), editing == Editing::ReadOnly ? QByteArray("\xc3\xa9t\xc3\xa9\r\n")
+                                                       : QByteArray("\xc3\xa9t\xc3\xa9\r\n\r\n"));
+}
+
+void TestEditorPane::loadedTextIsDrawnInInkOnPaper()
+{
+    // The document keeps no style per character: all text is drawn in the
+    // default style's colours.
+    const QColor paper(0xED, 0xFA, 0xEB);
+    const QColor ink(0x00, 0x48, 0x00);
+    const QString name = dir_->filePath("in.txt");
+    writeBytes(name, QByteArray("MMMM|||| WWWW\n").repeated(5));
+    QWidget window;
+    auto *pane = new EditorPane(paper, ink, Editing::Editable, QByteArray(), &window);
+    window.resize(300, 200);
+    pane->resize(300, 200);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    pane->load(name);
+
+    const QImage image = pane->viewport()->grab().toImage();
+    QCOMPARE(image.pixelColor(image.width() - 5, image.height() - 5), paper);
+    // Every pixel lies between paper and ink (antialiased edges); some are ink.
+    int inked = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const double t = double(paper.green() - c.green()) / (paper.green() - ink.green());
+            const auto between = [t](int from, int to) { return from + t * (to - from); };
+            const double off = qAbs(c.red() - between(paper.red(), ink.red()))
+                               + qAbs(c.blue() - between(paper.blue(), ink.blue()));
+            QVERIFY2(off < 40, qPrintable(QString("pixel %1,%2 is %3").arg(x).arg(y).arg(c.name())));
+            inked += t > 0.9 ? 1 : 0;
+        }
+    }
+    QVERIFY(inked > 20);
+}
+
+void TestEditorPane::textChangedFollowsEachEdit_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("typed letter") << "type" << QByteArray("xab\r\n");
+    QTest::newRow("Delete key") << "delete" << QByteArray("b\r\n");
+    QTest::newRow("pasted text") << "paste" << QByteArray("p\r\nqab\r\n");
+    QTest::newRow("added line") << "add line" << QByteArray("ab\r\nline\r\n");
+    QTest::newRow("Undo button") << "undo button" << QByteArray("ab\r\n");
+}
+
+void TestEditorPane::textChangedFollowsEachEdit()
+{
+    // Once per edit, when the edit is done: the handler sees the new text.
+    QFETCH(QString, edit);
+    QFETCH(QByteArray, after);
+    Host host(Editing::Editable, "ab\r\n");
+    QVERIFY(host.activate());
+    if (edit == "undo button")
+        QTest::keyClick(host.pane, Qt::Key_Z);
+    QList<QByteArray> seen;
+    connect(host.pane, &QsciScintilla::textChanged, this, [&] { seen << host.text(); });
+
+    if (edit == "type") {
+        QTest::keyClick(host.pane, Qt::Key_X);
+    } else if (edit == "delete") {
+        QTest::keyClick(host.pane, Qt::Key_Delete);
+    } else if (edit == "paste") {
+        QGuiApplication::clipboard()->setText(QStringLiteral("p\nq"));
+        QTest::keyClick(host.pane, Qt::Key_V, Qt::ControlModifier);
+    } else if (edit == "add line") {
+        host.pane->addLine(QStringLiteral("line"));
+    } else {
+        host.pane->undo();
+    }
+    QCOMPARE(seen, QList<QByteArray>{after});
+}
+
+void TestEditorPane::directEditIsAnnouncedFromTheEventLoop()
+{
+    Host host(Editing::Editable, "ab");
+    QList<QByteArray> seen;
+    connect(host.pane, &QsciScintilla::textChanged, this, [&] { seen << host.text(); });
+    host.pane->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, 2UL, "cd");
+    host.pane->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, 2UL, "ef");
+    QTRY_COMPARE(seen, QList<QByteArray>{"abcdef"});
+    QTest::qWait(50);
+    QCOMPARE(seen.size(), 1);
 }
 
 void TestEditorPane::undoButtonTogglesTheLastEdit()

@@ -100,6 +100,7 @@ private slots:
     void directives_data();
     void directives();
     void sleepDelaysTheEnd();
+    void exitNowReadsNeitherParametersNorData();
     void malformedDirectivesAreIgnored_data();
     void malformedDirectivesAreIgnored();
     void missingInputsAreReported();
@@ -326,6 +327,12 @@ void TestStandinEngine::directives_data()
     QTest::newRow("combined")
         << QByteArray("//standin: exit 3\r\n//standin: no-sta\r\n//standin: flood 1\r\n")
         << false << 3 << true << true << false << 1;
+    QTest::newRow("exit-now") << QByteArray("//standin: exit-now\r\n")
+                              << false << 0 << true << true << true << 0;
+    QTest::newRow("exit-now drops the flood, keeps no-report and exit")
+        << QByteArray("//standin: flood 1\r\n//standin: exit-now\r\n//standin: no-report\r\n"
+                      "//standin: exit 4\r\n")
+        << false << 4 << false << true << true << 0;
     QTest::newRow("blanks around, among other lines")
         << QByteArray("[Model]\r\n \t//standin:   no-report  \r\n$MNL\r\n")
         << false << 0 << false << true << true << 0;
@@ -366,6 +373,27 @@ void TestStandinEngine::sleepDelaysTheEnd()
     QVERIFY2(timer.elapsed() >= 300, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(result.exitCode, 0);
     QVERIFY(readBytes(file("travel.log")).contains("Slept 300 ms"));
+}
+
+void TestStandinEngine::exitNowReadsNeitherParametersNorData()
+{
+    // Neither input exists: a run that read them would report them missing
+    // and end with status 1; a sleep would hold it up.
+    writeBytes(file("travel.mod"), kModel + "//standin: sleep 60000\r\n//standin: exit-now\r\n");
+    QElapsedTimer timer;
+    timer.start();
+    const EngineResult result = runEngine();
+
+    QVERIFY2(timer.elapsed() < 30000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.err, QByteArray());
+    const QString report = QString::fromUtf8(readBytes(file("travel.rep")));
+    QVERIFY2(report.contains("travel.par: not read (exit-now)"), qPrintable(report));
+    QVERIFY2(report.contains("travel.dat: not read (exit-now)"), qPrintable(report));
+    const QString log = QString::fromUtf8(readBytes(file("travel.log")));
+    QVERIFY2(log.contains("Ending at once (exit-now)"), qPrintable(log));
+    QVERIFY2(!log.contains("Slept") && !log.contains("ERROR"), qPrintable(log));
+    QCOMPARE(keyValue(QString::fromUtf8(readBytes(file("travel.sta"))), "Rows"), 0);
 }
 
 void TestStandinEngine::malformedDirectivesAreIgnored_data()

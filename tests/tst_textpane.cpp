@@ -2,6 +2,8 @@
 // text pane.
 #include "Unprivileged.h"
 #include "core/AppError.h"
+#include "core/AtomicFile.h"
+#include "core/LineBreaks.h"
 #include "core/MemoryTextPane.h"
 
 #include <QFile>
@@ -46,6 +48,11 @@ class TestTextPane : public QObject {
 private slots:
     void loadTurnsEveryBreakIntoCrLf_data();
     void loadTurnsEveryBreakIntoCrLf();
+    void loadAcrossChunkBoundaries_data();
+    void loadAcrossChunkBoundaries();
+    void streamedPiecesTurnLikeTheWholeText_data();
+    void streamedPiecesTurnLikeTheWholeText();
+    void streamHandsBackCrLfTextWithoutACopy();
     void saveWritesTheTextAsItStands_data();
     void saveWritesTheTextAsItStands();
     void bytesThatAreNotUtf8SurviveLoadAndSave();
@@ -87,6 +94,71 @@ void TestTextPane::loadTurnsEveryBreakIntoCrLf()
     MemoryTextPane pane("design\r\n");
     pane.load(dir.filePath("in.txt"));
     QCOMPARE(pane.contents().toByteArray(), text);
+}
+
+void TestTextPane::loadAcrossChunkBoundaries_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("text");
+
+    // Files are read in chunks: a break split by a chunk's end is one break.
+    const QByteArray fill(FileChunks::kChunkSize - 1, 'x');
+    QTest::newRow("CR LF split by a chunk's end") << fill + "\r\ny" << fill + "\r\ny";
+    QTest::newRow("CR alone at a chunk's end") << fill + "\ry" << fill + "\r\ny";
+    QTest::newRow("CR, then a chunk that is only the LF") << fill + "\r\n" << fill + "\r\n";
+    QTest::newRow("CR, then a chunk of one more LF") << fill + "\r\n\n" << fill + "\r\n\r\n";
+    QTest::newRow("LF alone at a chunk's start") << fill + "x\ny" << fill + "x\r\ny";
+    QTest::newRow("exactly one chunk") << fill + "\n" << fill + "\r\n";
+    const QByteArray lines = QByteArray("1\t2\n").repeated(3 * FileChunks::kChunkSize / 4 + 1);
+    QTest::newRow("LF lines over several chunks") << lines << QByteArray(lines).replace("\n", "\r\n");
+}
+
+void TestTextPane::loadAcrossChunkBoundaries()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, text);
+    QTemporaryDir dir;
+    writeBytes(dir.filePath("big.dat"), file);
+    MemoryTextPane pane("design\r\n");
+    pane.load(dir.filePath("big.dat"));
+    QCOMPARE(pane.contents().size(), text.size());
+    QVERIFY(pane.contents() == text);
+}
+
+void TestTextPane::streamedPiecesTurnLikeTheWholeText_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n");
+    QTest::newRow("lone CR and LF") << QByteArray("a\rb\nc");
+    QTest::newRow("LF CR") << QByteArray("a\n\rb");
+    QTest::newRow("only breaks") << QByteArray("\r\r\n\n\r");
+    QTest::newRow("NUL and bytes that are not UTF-8") << QByteArray("\0\r\xff\n\xc3", 5);
+}
+
+void TestTextPane::streamedPiecesTurnLikeTheWholeText()
+{
+    // Every way of cutting the text into three pieces, empty ones included.
+    QFETCH(QByteArray, text);
+    const QByteArray whole = toCrLf(text);
+    for (qsizetype first = 0; first <= text.size(); ++first) {
+        for (qsizetype second = first; second <= text.size(); ++second) {
+            CrLfStream stream;
+            QByteArray joined;
+            joined += stream.convert(QByteArrayView(text).first(first));
+            joined += stream.convert(QByteArrayView(text).sliced(first, second - first));
+            joined += stream.convert(QByteArrayView(text).sliced(second));
+            QVERIFY2(joined == whole, qPrintable(QString("cut at %1 and %2").arg(first).arg(second)));
+        }
+    }
+}
+
+void TestTextPane::streamHandsBackCrLfTextWithoutACopy()
+{
+    const QByteArray piece("a\tb\r\nc\r\n");
+    CrLfStream stream;
+    const QByteArrayView out = stream.convert(piece);
+    QCOMPARE(out.data(), piece.constData());
+    QCOMPARE(out.size(), piece.size());
 }
 
 void TestTextPane::saveWritesTheTextAsItStands_data()

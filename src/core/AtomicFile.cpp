@@ -74,3 +74,22 @@ QByteArray readWholeFile(const QString &fileName)
         throw AppError::unableToOpenFile(fileName);
     return bytes;
 }
+
+FileChunks::FileChunks(const QString &fileName) : fileName_(fileName), file_(fileName)
+{
+    // Unbuffered: each chunk is read straight into buffer_.
+    if (!file_.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw AppError::unableToOpenFile(fileName_);
+    size_ = file_.size();
+}
+
+bool FileChunks::next(QByteArrayView &chunk)
+{
+    if (buffer_.size() != kChunkSize)
+        buffer_.resize(kChunkSize);
+    const qint64 read = file_.read(buffer_.data(), kChunkSize);
+    if (read < 0)
+        throw AppError::unableToOpenFile(fileName_);
+    chunk = QByteArrayView(buffer_.constData(), read);
+    return read > 0;
+}

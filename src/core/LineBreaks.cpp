@@ -1,51 +1,70 @@
 #include "LineBreaks.h"
 
+#include <cstring>
+
 namespace {
 
-// Number of bytes a conversion adds: one for every lone CR or lone LF.
-qsizetype missingBreakBytes(const char *p, const char *end)
+// Number of bytes a conversion adds: one for every lone CR or lone LF. A CR
+// at the very end counts as lone. memchr keeps the common case, a text
+// already in CR LF, to a quick scan.
+qsizetype missingBreakBytes(QByteArrayView text)
 {
+    const char *begin = text.data();
+    const char *end = begin + text.size();
     qsizetype missing = 0;
-    while (p < end) {
-        if (*p == '\r') {
-            if (p + 1 < end && p[1] == '\n')
-                ++p;
-            else
-                ++missing;
-        } else if (*p == '\n') {
+    for (const char *p = begin; (p = static_cast<const char *>(std::memchr(p, '\r', end - p))); ++p) {
+        if (p + 1 == end || p[1] != '\n')
             ++missing;
-        }
-        ++p;
+    }
+    for (const char *p = begin; (p = static_cast<const char *>(std::memchr(p, '\n', end - p))); ++p) {
+        if (p == begin || p[-1] != '\r')
+            ++missing;
     }
     return missing;
+}
+
+// Writes text with every break as CR LF to out, which has room for it.
+void convertInto(char *out, QByteArrayView text)
+{
+    const char *p = text.data();
+    const char *end = p + text.size();
+    while (p < end) {
+        const char c = *p++;
+        if (c == '\r' || c == '\n') {
+            *out++ = '\r';
+            *out++ = '\n';
+            if (c == '\r' && p < end && *p == '\n')
+                ++p;
+        } else {
+            *out++ = c;
+        }
+    }
 }
 
 } // namespace
 
 QByteArray toCrLf(QByteArray bytes)
 {
-    const char *begin = bytes.constData();
-    const qsizetype missing = missingBreakBytes(begin, begin + bytes.size());
+    const qsizetype missing = missingBreakBytes(bytes);
     if (missing == 0)
         return bytes;
-
     QByteArray out(bytes.size() + missing, Qt::Uninitialized);
-    char *o = out.data();
-    const char *p = begin;
-    const char *end = begin + bytes.size();
-    while (p < end) {
-        const char c = *p++;
-        if (c == '\r') {
-            *o++ = '\r';
-            *o++ = '\n';
-            if (p < end && *p == '\n')
-                ++p;
-        } else if (c == '\n') {
-            *o++ = '\r';
-            *o++ = '\n';
-        } else {
-            *o++ = c;
-        }
-    }
+    convertInto(out.data(), bytes);
     return out;
+}
+
+QByteArrayView CrLfStream::convert(QByteArrayView piece)
+{
+    if (piece.isEmpty())
+        return piece;
+    if (afterCr_ && piece.front() == '\n')
+        piece = piece.sliced(1);
+    afterCr_ = piece.endsWith('\r');
+
+    const qsizetype missing = missingBreakBytes(piece);
+    if (missing == 0)
+        return piece;
+    converted_.resize(piece.size() + missing);
+    convertInto(converted_.data(), piece);
+    return converted_;
 }

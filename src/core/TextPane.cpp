@@ -3,9 +3,51 @@
 #include "AtomicFile.h"
 #include "LineBreaks.h"
 
+#include <utility>
+
+namespace {
+
+// A file's text as it is read, its line breaks turned chunk by chunk.
+class FileText : public TextSource {
+public:
+    explicit FileText(const QString &fileName) : chunks_(fileName) {}
+
+    qint64 expectedSize() const override { return chunks_.size(); }
+
+    bool next(QByteArrayView &piece) override
+    {
+        QByteArrayView chunk;
+        while (chunks_.next(chunk)) {
+            // Empty when the chunk was only the LF of a CR LF split by the
+            // chunk before.
+            piece = breaks_.convert(chunk);
+            if (!piece.isEmpty())
+                return true;
+        }
+        return false;
+    }
+
+private:
+    FileChunks chunks_;
+    CrLfStream breaks_;
+};
+
+} // namespace
+
 void TextPane::load(const QString &fileName)
 {
-    replaceContents(toCrLf(readWholeFile(fileName)));
+    FileText text(fileName);
+    replaceContentsFrom(text);
+}
+
+void TextPane::replaceContentsFrom(TextSource &source)
+{
+    QByteArray bytes;
+    bytes.reserve(source.expectedSize());
+    QByteArrayView piece;
+    while (source.next(piece))
+        bytes.append(piece);
+    replaceContents(std::move(bytes));
 }
 
 void TextPane::save(const QString &fileName) const

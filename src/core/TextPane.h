@@ -4,6 +4,18 @@
 #include <QByteArrayView>
 #include <QString>
 
+// Text handed over piece by piece, line breaks already CR LF: a file being
+// loaded, for one.
+class TextSource {
+public:
+    virtual ~TextSource() = default;
+    // The number of bytes to expect, as far as it is known beforehand.
+    virtual qint64 expectedSize() const = 0;
+    // The next piece, valid until the next call; false once all is given.
+    // Throws AppError when the text cannot be read.
+    virtual bool next(QByteArrayView &piece) = 0;
+};
+
 // One document shown as lines of text. The text is kept as bytes with CR LF
 // between lines; bytes that are not valid UTF-8 are kept as they are, so a
 // load followed by a save gives the file back byte for byte (apart from line
@@ -41,6 +53,9 @@ public:
 protected:
     // Replaces everything, forgets the undo state, caret at the start.
     virtual void replaceContents(QByteArray bytes) = 0;
+    // The same with the text taken from a source. A source that fails
+    // leaves the text as it was. This one gathers the pieces first.
+    virtual void replaceContentsFrom(TextSource &source);
     // Inserts bytes (already CR LF) as an edit of the text.
     virtual void insertBytes(qint64 position, const QByteArray &bytes) = 0;
 };

@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScopeGuard>
 
 namespace {
 
@@ -13,6 +14,48 @@ constexpr int kTabWidth = 8;
 // Width tracking only ever grows the scroll width, so every new text starts
 // from this and the horizontal scroll bar shows only for lines that do not fit.
 constexpr int kInitialScrollWidth = 1;
+// Room for typing after a load before the editor has to move its buffer.
+constexpr qint64 kRoomForEdits = 64 * 1024;
+// The only change notices the editor sends. QScintilla answers every notice
+// of a change already made by counting the characters from the start of the
+// text to the change (for accessibility), so typing at the end of a long
+// text would scan all of it at each key; the notices sent just before a
+// change cost nothing, and textChanged is sent on from them.
+constexpr unsigned long kChangeNotices =
+    QsciScintillaBase::SC_MOD_BEFOREINSERT | QsciScintillaBase::SC_MOD_BEFOREDELETE;
+
+// QScintilla hands results over as long, which holds a pointer everywhere
+// but on 64-bit Windows; there the editor's own kind of document is taken.
+void *createDocument(QsciScintillaBase &editor)
+{
+    if constexpr (sizeof(long) >= sizeof(void *)) {
+        // One colour for all text: no style byte beside each character,
+        // which halves the memory a document takes.
+        return reinterpret_cast<void *>(editor.SendScintilla(
+            QsciScintillaBase::SCI_CREATEDOCUMENT, 0UL,
+            long(QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE)));
+    } else {
+        return editor.SendScintillaPtrResult(QsciScintillaBase::SCI_CREATEDOCUMENT);
+    }
+}
+
+// The bytes of one replaceContents, as a source of one piece.
+class WholeText : public TextSource {
+public:
+    explicit WholeText(const QByteArray &bytes) : bytes_(bytes) {}
+    qint64 expectedSize() const override { return bytes_.size(); }
+    bool next(QByteArrayView &piece) override
+    {
+        piece = bytes_;
+        const bool first = !given_;
+        given_ = true;
+        return first;
+    }
+
+private:
+    const QByteArray &bytes_;
+    bool given_ = false;
+};
 
 // Some monospaced fonts are not flagged as such by fontconfig; equal
 // advances of a narrow and a wide letter tell them apart as well.
@@ -64,16 +107,15 @@ EditorPane::EditorPane(const QColor &paper, const QColor &ink, Editing editing,
                        const QByteArray &initialText, QWidget *parent)
     : QsciScintilla(parent)
 {
-    setUtf8(true);
-    setEolMode(EolWindows);
+    // Code page, line break mode and tabs belong to the document and are set
+    // with each new one; the rest belongs to the editor.
+    attachNewDocument(0);
     SendScintilla(SCI_SETPASTECONVERTENDINGS, 1UL);
     setWrapMode(WrapNone);
     setAutoIndent(false);
     setBraceMatching(NoBraceMatch);
     setFolding(NoFoldStyle);
     setAutoCompletionSource(AcsNone);
-    setIndentationsUseTabs(true);
-    setTabWidth(kTabWidth);
     const int margins = int(SendScintilla(SCI_GETMARGINS));
     for (int margin = 0; margin < margins; ++margin)
         setMarginWidth(margin, 0);
@@ -96,10 +138,10 @@ EditorPane::EditorPane(const QColor &paper, const QColor &ink, Editing editing,
         if (!buttonUndoRunning_)
             forgetButtonUndo();
     });
+    SendScintilla(SCI_SETMODEVENTMASK, kChangeNotices);
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
             [this](int, int modification, const char *, int, int, int, int, int, int, int) {
-                if (modification & SC_MOD_DELETETEXT)
-                    textDeleted_ = true;
+                noteComingChange(modification);
             });
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
         if ((updated & SC_UPDATE_CONTENT) && textDeleted_) {
@@ -127,6 +169,7 @@ void EditorPane::undo()
         SendScintilla(SCI_UNDO);
         undoneByButton_ = true;
     }
+    announceTextChange();
     buttonUndoRunning_ = false;
 }
 
@@ -164,18 +207,80 @@ qint64 EditorPane::characterCount(qint64 from, qint64 to) const
 
 void EditorPane::replaceContents(QByteArray bytes)
 {
-    // The same text again is no change: no change notification goes out.
-    if (contents() != QByteArrayView(bytes)) {
-        WritableInScope writable(*this);
-        SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
-        SendScintilla(SCI_CLEARALL);
-        SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(bytes.size()), bytes.constData());
-        SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
-        SendScintilla(SCI_SETSCROLLWIDTH, static_cast<unsigned long>(kInitialScrollWidth));
+    WholeText text(bytes);
+    replaceContentsFrom(text);
+}
+
+void EditorPane::replaceContentsFrom(TextSource &source)
+{
+    // The text goes into a new document, so that a source that fails, or
+    // the same text again, leaves the pane's own document untouched; a
+    // new one also drops the old text and its undo history at once.
+    const QByteArrayView before = contents();
+    void *previous = SendScintillaPtrResult(SCI_GETDOCPOINTER);
+    SendScintilla(SCI_ADDREFDOCUMENT, 0UL, previous);
+    const auto releasePrevious =
+        qScopeGuard([this, previous] { SendScintilla(SCI_RELEASEDOCUMENT, 0UL, previous); });
+    const bool readOnly = isReadOnly();
+
+    bool same = true;
+    {
+        // No notices while the text goes in: the same text again is no
+        // change, and a new text is announced once, below.
+        SendScintilla(SCI_SETMODEVENTMASK, 0UL);
+        const auto noticesBack =
+            qScopeGuard([this] { SendScintilla(SCI_SETMODEVENTMASK, kChangeNotices); });
+        try {
+            attachNewDocument(source.expectedSize() + kRoomForEdits);
+            same = appendAll(source, before);
+        } catch (...) {
+            SendScintilla(SCI_SETDOCPOINTER, 0UL, previous);
+            throw;
+        }
+        if (same)
+            SendScintilla(SCI_SETDOCPOINTER, 0UL, previous);
     }
+
+    setReadOnly(readOnly);
+    if (!same)
+        SendScintilla(SCI_SETSCROLLWIDTH, static_cast<unsigned long>(kInitialScrollWidth));
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_GOTOPOS, 0UL);
     forgetButtonUndo();
+    if (!same)
+        emit textChanged();
+}
+
+// Shows a new, empty document with room for bytes; the editor holds the
+// only reference to it.
+void EditorPane::attachNewDocument(qint64 bytes)
+{
+    void *document = createDocument(*this);
+    SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
+    SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document);
+    setUtf8(true);
+    setEolMode(EolWindows);
+    setIndentationsUseTabs(true);
+    setTabWidth(kTabWidth);
+    SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(bytes));
+}
+
+// Appends the source's text to the new document; true when it is the
+// same as before.
+bool EditorPane::appendAll(TextSource &source, QByteArrayView before)
+{
+    SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
+    bool same = true;
+    qsizetype length = 0;
+    QByteArrayView piece;
+    while (source.next(piece)) {
+        same = same && piece.size() <= before.size() - length
+               && before.sliced(length, piece.size()) == piece;
+        SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(piece.size()), piece.data());
+        length += piece.size();
+    }
+    SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
+    return same && length == before.size();
 }
 
 void EditorPane::insertBytes(qint64 position, const QByteArray &bytes)
@@ -183,6 +288,45 @@ void EditorPane::insertBytes(qint64 position, const QByteArray &bytes)
     WritableInScope writable(*this);
     SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(position), long(position));
     SendScintilla(SCI_REPLACETARGET, static_cast<uintptr_t>(bytes.size()), bytes.constData());
+    announceTextChange();
+}
+
+// Every change the user makes comes through an event of the editor or of
+// its viewport: textChanged goes out as soon as the event is handled.
+bool EditorPane::event(QEvent *event)
+{
+    const bool handled = QsciScintilla::event(event);
+    announceTextChange();
+    return handled;
+}
+
+bool EditorPane::viewportEvent(QEvent *event)
+{
+    const bool handled = QsciScintilla::viewportEvent(event);
+    announceTextChange();
+    return handled;
+}
+
+void EditorPane::noteComingChange(int modification)
+{
+    if (!(modification & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE)))
+        return;
+    if (modification & SC_MOD_BEFOREDELETE)
+        textDeleted_ = true;
+    if (!textChangePending_) {
+        textChangePending_ = true;
+        // A change made by a direct call to the editor is announced once
+        // control is back in the event loop.
+        QMetaObject::invokeMethod(this, &EditorPane::announceTextChange, Qt::QueuedConnection);
+    }
+}
+
+void EditorPane::announceTextChange()
+{
+    if (!textChangePending_)
+        return;
+    textChangePending_ = false;
+    emit textChanged();
 }
 
 void EditorPane::keyPressEvent(QKeyEvent *event)

@@ -9,6 +9,10 @@
 // One of the main window's six text panes: a plain editor (one font, one
 // colour, no margins or highlighting) that keeps the document's bytes as
 // they are, CR LF between lines.
+//
+// textChanged goes out once an edit is done: when the event that made it
+// has been handled, or for a direct call to the editor, back in the event
+// loop; a load sends it once, and only for a different text.
 class EditorPane : public QsciScintilla, public TextPane {
     Q_OBJECT
 
@@ -42,17 +46,26 @@ signals:
 
 protected:
     void replaceContents(QByteArray bytes) override;
+    void replaceContentsFrom(TextSource &source) override;
     void insertBytes(qint64 position, const QByteArray &bytes) override;
+
+    bool event(QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
 
     void keyPressEvent(QKeyEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     void applyLook(const QColor &paper, const QColor &ink);
+    void attachNewDocument(qint64 bytes);
+    bool appendAll(TextSource &source, QByteArrayView before);
+    void noteComingChange(int modification);
+    void announceTextChange();
     void forgetButtonUndo();
     void narrowScrollWidthToVisibleLines();
 
     bool undoneByButton_ = false;
     bool buttonUndoRunning_ = false;
     bool textDeleted_ = false;
+    bool textChangePending_ = false;
 };

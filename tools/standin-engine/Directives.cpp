@@ -32,7 +32,7 @@ std::optional<Number> wholeNumber(std::string_view text)
 std::string apply(std::string_view name, std::string_view argument, Directives &d)
 {
     const bool flag = name == "no-report" || name == "no-log" || name == "no-sta"
-                      || name == "crash";
+                      || name == "crash" || name == "exit-now";
     if (flag) {
         if (!argument.empty())
             return "takes no argument";
@@ -42,6 +42,8 @@ std::string apply(std::string_view name, std::string_view argument, Directives &
             d.writeLog = false;
         else if (name == "no-sta")
             d.writeStatistics = false;
+        else if (name == "exit-now")
+            d.exitNow = true;
         else
             d.crash = true;
         return {};

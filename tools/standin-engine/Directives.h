@@ -14,6 +14,7 @@ struct Directives {
     bool writeLog = true;
     bool writeStatistics = true;
     bool crash = false;
+    bool exitNow = false; // read neither the parameters nor the data
     std::optional<int> exitCode;
     std::uint64_t sleepMilliseconds = 0;
     std::uint64_t floodMegabytes = 0;

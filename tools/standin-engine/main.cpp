@@ -22,6 +22,9 @@
 //     no-sta           write no PROJECT.sta
 //     exit CODE        end with exit status CODE (the last one counts)
 //     crash            end through abort() after everything else
+//     exit-now         end at once: read neither the parameters nor the
+//                      data, wait and flood nothing, write the outputs as
+//                      for empty inputs (exit status 0 unless "exit" says)
 //     sleep MS         wait MS milliseconds before writing the outputs
 //     flood MB         print MB mebibytes of text to standard output
 //     record FILE      append the argument vector and the current directory
@@ -30,9 +33,9 @@
 //                      a line "cwd: DIRECTORY"
 // Any number of directives combine; sleeps and floods add up. Order of
 // work: read the model, record, read parameters and data, sleep, flood,
-// write report, statistics, summary and log, then crash or exit. A
-// malformed or unknown directive is ignored with a note in the log and on
-// standard error.
+// write report, statistics, summary and log, then crash or exit; exit-now
+// leaves out the reading, the sleep and the flood. A malformed or unknown
+// directive is ignored with a note in the log and on standard error.
 
 #include "Directives.h"
 #include "LineReader.h"
@@ -57,6 +60,7 @@ namespace {
 
 struct InputFile {
     std::string name;
+    bool skipped = false; // left unread on purpose
     bool found = false;
     std::uint64_t bytes = 0;
     std::uint64_t lines = 0;
@@ -88,6 +92,8 @@ std::string counted(std::uint64_t count, const std::string &noun)
 
 std::string describe(const InputFile &file)
 {
+    if (file.skipped)
+        return file.name + ": not read (exit-now)";
     if (!file.found)
         return file.name + ": missing";
     return file.name + ": " + counted(file.bytes, "byte") + ", " + counted(file.lines, "line");
@@ -124,6 +130,7 @@ public:
 private:
     void step(const std::string &text) { log_.push_back(text); }
     void fail(const std::string &text);
+    void readInputsAndWait();
     void record(const std::string &fileName);
     void flood(std::uint64_t megabytes);
     void writeOutput(const std::string &name, const std::function<void(std::ostream &)> &write);
@@ -177,22 +184,14 @@ int Run::execute()
     for (const std::string &fileName : directives_.recordFiles)
         record(fileName);
 
-    parameters_ = readInput(project_ + ".par", [](std::string_view) {});
-    step("Read parameter file " + describe(parameters_));
-    if (!parameters_.found)
-        fail("parameter file " + parameters_.name + " not found");
-
-    data_ = readInput(dataName_, [this](std::string_view line) { statistics_.addLine(line); });
-    step("Read data file " + describe(data_));
-    if (!data_.found)
-        fail("data file " + data_.name + " not found");
-
-    if (directives_.sleepMilliseconds > 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(directives_.sleepMilliseconds));
-        step("Slept " + std::to_string(directives_.sleepMilliseconds) + " ms");
+    if (directives_.exitNow) {
+        // For timing the front end: the engine's own work drops out.
+        parameters_ = InputFile{project_ + ".par", true};
+        data_ = InputFile{dataName_, true};
+        step("Ending at once (exit-now): the parameters and the data are not read");
+    } else {
+        readInputsAndWait();
     }
-    if (directives_.floodMegabytes > 0)
-        flood(directives_.floodMegabytes);
 
     writeUnlessLeftOut(project_ + ".rep", directives_.writeReport, "no-report",
                        [this](std::ostream &out) { writeReport(out); });
@@ -213,6 +212,26 @@ int Run::execute()
         std::abort();
     }
     return status;
+}
+
+void Run::readInputsAndWait()
+{
+    parameters_ = readInput(project_ + ".par", [](std::string_view) {});
+    step("Read parameter file " + describe(parameters_));
+    if (!parameters_.found)
+        fail("parameter file " + parameters_.name + " not found");
+
+    data_ = readInput(dataName_, [this](std::string_view line) { statistics_.addLine(line); });
+    step("Read data file " + describe(data_));
+    if (!data_.found)
+        fail("data file " + data_.name + " not found");
+
+    if (directives_.sleepMilliseconds > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(directives_.sleepMilliseconds));
+        step("Slept " + std::to_string(directives_.sleepMilliseconds) + " ms");
+    }
+    if (directives_.floodMegabytes > 0)
+        flood(directives_.floodMegabytes);
 }
 
 void Run::record(const std::string &fileName)
