@@ -1,6 +1,7 @@
 // The editor widget behind the main window's six text panes: documents kept
 // byte for byte, the single-level undo, Tab, read-only viewing, the line
 // operations, position queries and the scroll bars.
+#include "TestFiles.h"
 #include "core/AtomicFile.h"
 #include "ui/EditorPane.h"
 
@@ -22,21 +23,6 @@ Q_DECLARE_METATYPE(EditorPane::Editing)
 namespace {
 
 using Editing = EditorPane::Editing;
-
-QByteArray readBytes(const QString &fileName)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<unreadable>";
-    return file.readAll();
-}
-
-void writeBytes(const QString &fileName, const QByteArray &bytes)
-{
-    QFile file(fileName);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 // A shown window holding a pane and, after it, a line edit to take the focus.
 struct Host {

@@ -1,5 +1,6 @@
 // The stand-in engine as the front end meets it: a separate program started
 // in a directory that holds the project's inputs.
+#include "TestFiles.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -22,21 +23,6 @@ struct EngineResult {
     QByteArray out;
     QByteArray err;
 };
-
-QByteArray readBytes(const QString &fileName)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<unreadable>";
-    return file.readAll();
-}
-
-void writeBytes(const QString &fileName, const QByteArray &bytes)
-{
-    QFile file(fileName);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(fileName));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 // One "NAME COUNT MIN MAX MEAN" row of the statistics table, "-" for a
 // column without numbers.

@@ -1,5 +1,6 @@
 // Loading and saving documents, and the line operations, on the window-free
 // text pane.
+#include "TestFiles.h"
 #include "Unprivileged.h"
 #include "core/AppError.h"
 #include "core/AtomicFile.h"
@@ -10,37 +11,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-
-
-namespace {
-
-QByteArray readBytes(const QString &fileName)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<unreadable>";
-    return file.readAll();
-}
-
-void writeBytes(const QString &fileName, const QByteArray &bytes)
-{
-    QFile file(fileName);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QString errorOf(const std::function<void()> &operation)
-{
-    try {
-        operation();
-    } catch (const AppError &error) {
-        return error.message();
-    }
-    return QString();
-}
-
-
-} // namespace
 
 class TestTextPane : public QObject {
     Q_OBJECT
