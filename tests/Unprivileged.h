@@ -22,25 +22,40 @@ inline bool runningAsRoot()
 #endif
 }
 
-// Runs the current test function again as "nobody"; the exit status of the
-// child (a crash counts as a failure), or -1 when it could not be started.
-inline int rerunCurrentTestUnprivileged()
+namespace unprivileged {
+
+inline int runAsNobody(const QString &setpriv, const QStringList &arguments,
+                       QProcess::ProcessChannelMode output)
 {
-    const QString setpriv = QStandardPaths::findExecutable("setpriv");
-    if (setpriv.isEmpty())
-        return -1;
-    QString testCase = QString::fromLatin1(QTest::currentTestFunction());
-    if (QTest::currentDataTag())
-        testCase += QLatin1Char(':') + QString::fromLatin1(QTest::currentDataTag());
     QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(setpriv, {"--reuid=65534", "--regid=65534", "--clear-groups",
-                          QCoreApplication::applicationFilePath(), testCase});
+    child.setProcessChannelMode(output);
+    child.start(setpriv, QStringList{"--reuid=65534", "--regid=65534", "--clear-groups",
+                                     QCoreApplication::applicationFilePath()} + arguments);
     if (!child.waitForStarted())
         return -1;
     if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit)
         return 128;
     return child.exitCode();
+}
+
+} // namespace unprivileged
+
+// Runs the current test function again as "nobody"; the exit status of the
+// child (a crash counts as a failure), or -1 when this machine cannot run
+// this test program as "nobody" at all (no setpriv, no right to change user,
+// or a build tree "nobody" may not enter).
+inline int rerunCurrentTestUnprivileged()
+{
+    const QString setpriv = QStandardPaths::findExecutable("setpriv");
+    if (setpriv.isEmpty())
+        return -1;
+    static const bool possible = unprivileged::runAsNobody(setpriv, {"-functions"}, QProcess::SeparateChannels) == 0;
+    if (!possible)
+        return -1;
+    QString testCase = QString::fromLatin1(QTest::currentTestFunction());
+    if (QTest::currentDataTag())
+        testCase += QLatin1Char(':') + QString::fromLatin1(QTest::currentDataTag());
+    return unprivileged::runAsNobody(setpriv, {testCase}, QProcess::ForwardedChannels);
 }
 
 // At the top of a test that needs permissions to be refused.
