@@ -162,22 +162,6 @@ QString native(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
-// The settings file as the program writes it.
-QByteArray settingsText(const QString &dataName, const QString &projectName, const QString &path,
-                        const QString &enginePath, const QRect &bounds, int crossH, int crossW)
-{
-    return QStringLiteral("[Project]\r\nDataName=%1\r\nProjectName=%2\r\n\r\n[General]\r\n"
-                          "Path=%3\r\nBiogemePath=%4\r\nLeft=%5\r\nTop=%6\r\nWidth=%7\r\n"
-                          "Height=%8\r\nCrossH=%9\r\nCrossW=%10\r\n")
-        .arg(dataName, projectName, path, enginePath)
-        .arg(bounds.left())
-        .arg(bounds.top())
-        .arg(bounds.width())
-        .arg(bounds.height())
-        .arg(crossH)
-        .arg(crossW)
-        .toUtf8();
-}
 
 void sendMouse(QWidget *widget, QEvent::Type type, const QPoint &global, Qt::MouseButton button,
                Qt::MouseButtons buttons)

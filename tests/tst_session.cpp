@@ -65,22 +65,6 @@ struct Fixture {
     Session session;
 };
 
-QByteArray settingsText(const QString &dataName, const QString &projectName, const QString &path,
-                        const QString &biogemePath, const QRect &bounds, int crossH, int crossW)
-{
-    return QStringLiteral("[Project]\r\nDataName=%1\r\nProjectName=%2\r\n\r\n"
-                          "[General]\r\nPath=%3\r\nBiogemePath=%4\r\n")
-               .arg(dataName, projectName, path, biogemePath)
-               .toUtf8()
-           + QStringLiteral("Left=%1\r\nTop=%2\r\nWidth=%3\r\nHeight=%4\r\nCrossH=%5\r\nCrossW=%6\r\n")
-                 .arg(bounds.left())
-                 .arg(bounds.top())
-                 .arg(bounds.width())
-                 .arg(bounds.height())
-                 .arg(crossH)
-                 .arg(crossW)
-                 .toUtf8();
-}
 
 } // namespace
 
