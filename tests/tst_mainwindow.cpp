@@ -1,6 +1,7 @@
 // The main window as built: its components, their docking at the first size
 // and after a resize, the splitters, the name display, the ESTIMATE button on
-// the stand-in engine, and start-up and shut-down through the window.
+// the stand-in engine, the file-command buttons, and start-up and shut-down
+// through the window.
 #include "TestFiles.h"
 #include "project/ProjectRecord.h"
 #include "ui/AboutWindow.h"
@@ -208,6 +209,9 @@ private slots:
     void splitterDrag();
 
     void showNames();
+    void fileCommandButtonsAskAndShowTheNames_data();
+    void fileCommandButtonsAskAndShowTheNames();
+    void fileCommandsOnAProject();
     void estimateButton_data();
     void estimateButton();
     void aboutButtonShowsTheAboutWindowModally();
@@ -227,6 +231,8 @@ private:
     QString startDirectory_;
     QStringList errors_;
     QList<FileDialog::Request> dialogs_;
+    // What the scripted user confirms, one name a dialog; none left: cancel.
+    QStringList answers_;
 };
 
 void TestMainWindow::initTestCase()
@@ -238,7 +244,9 @@ void TestMainWindow::initTestCase()
     });
     FileDialog::setScript([this](const FileDialog::Request &request) -> std::optional<QString> {
         dialogs_.append(request);
-        return std::nullopt;
+        if (answers_.isEmpty())
+            return std::nullopt;
+        return answers_.takeFirst();
     });
     Form2 = new TForm2;
 }
@@ -248,6 +256,7 @@ void TestMainWindow::init()
     Init = TInit();
     errors_.clear();
     dialogs_.clear();
+    answers_.clear();
     dir_ = std::make_unique<QTemporaryDir>();
     QVERIFY(dir_->isValid());
     form_ = std::make_unique<TForm1>();
@@ -671,6 +680,119 @@ void TestMainWindow::showNames()
     QCOMPARE(form_->LNameR->text(), QStringLiteral("mnl.rep"));
     // The position labels are not the name display's.
     QCOMPARE(form_->LPosD->text(), kPositionCaption);
+}
+
+void TestMainWindow::fileCommandButtonsAskAndShowTheNames_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QStringList>("filters");
+    QTest::newRow("data Load") << "BLoadD" << QStringList{"Loading Data File"}
+                               << QStringList{"Data File|*.dat"};
+    QTest::newRow("model Load") << "BLoadM" << QStringList{"Loading Model File"}
+                                << QStringList{"Model File|*.mod"};
+    QTest::newRow("data Save As") << "BSaveD" << QStringList{"Saving Data File"}
+                                  << QStringList{"Data File|*.dat"};
+    QTest::newRow("model Save As") << "BSaveM" << QStringList{"Saving Model File (Change Project Name)"}
+                                   << QStringList{"Model File|*.mod"};
+    QTest::newRow("report Save As") << "BSaveR" << QStringList{"Saving Report File"}
+                                    << QStringList{"Report File|*.rep"};
+    QTest::newRow("load project") << "Button2"
+                                  << QStringList{"Loading Data File", "Loading Model File"}
+                                  << QStringList{"Data File|*.dat", "Model File|*.mod"};
+    QTest::newRow("save project") << "Button3"
+                                  << QStringList{"Saving Model File (Change Project Name)"}
+                                  << QStringList{"Model File|*.mod"};
+}
+
+// Every dialog cancelled: each button asks what its document's command
+// asks, in the project directory, and the names are shown all the same.
+void TestMainWindow::fileCommandButtonsAskAndShowTheNames()
+{
+    QFETCH(QString, button);
+    QFETCH(QStringList, titles);
+    QFETCH(QStringList, filters);
+    Init.AppDir = native(dir_->path());
+    Init.DataName = QStringLiteral("data.dat");
+    Init.ProjectName = QStringLiteral("model");
+    Init.Path = native(dir_->path());
+    showAtFirstSize();
+
+    QTest::mouseClick(qobject_cast<QPushButton *>(component(qPrintable(button))), Qt::LeftButton);
+
+    QCOMPARE(dialogs_.size(), titles.size());
+    for (int i = 0; i < titles.size(); ++i) {
+        QCOMPARE(dialogs_.at(i).title, titles.at(i));
+        QCOMPARE(dialogs_.at(i).filter, filters.at(i));
+        QCOMPARE(dialogs_.at(i).initialDir, Init.Path);
+    }
+    QCOMPARE(form_->LNameD->text(), QStringLiteral("data.dat"));
+    QCOMPARE(form_->LNameR->text(), QStringLiteral("model.rep"));
+    // The project save writes the report even when its dialog is cancelled.
+    QCOMPARE(QFile::exists(dir_->filePath("model.rep")), button == "Button3");
+}
+
+void TestMainWindow::fileCommandsOnAProject()
+{
+    const QString first = dir_->filePath("first");
+    const QString second = dir_->filePath("second");
+    QVERIFY(QDir().mkpath(first));
+    QVERIFY(QDir().mkpath(second));
+    writeBytes(dir_->filePath("default.par"), "default\r\n");
+    writeBytes(first + "/a.mod", "model a\r\n");
+    writeBytes(first + "/a.par", "parameters a\r\n");
+    Init.AppDir = native(dir_->path());
+    Init.Path = native(dir_->path());
+    showAtFirstSize();
+
+    // Load the model: its parameters come along.
+    answers_ << native(first + "/a.mod");
+    QTest::mouseClick(form_->BLoadM, Qt::LeftButton);
+    QCOMPARE(form_->MemoM->contents().toByteArray(), QByteArray("model a\r\n"));
+    QCOMPARE(form_->MemoP->contents().toByteArray(), QByteArray("parameters a\r\n"));
+    QCOMPARE(form_->LNameM->text(), QStringLiteral("a.mod"));
+    QCOMPARE(form_->statusPanel(0)->text(), native(first) + kSeparator);
+
+    // Undo takes back the last edit; a second press brings it back.
+    form_->MemoM->setFocus();
+    form_->MemoM->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+    QTest::keyClicks(form_->MemoM, "x");
+    QCOMPARE(form_->MemoM->contents().toByteArray(), QByteArray("model a\r\nx"));
+    QTest::mouseClick(form_->BUndoD1, Qt::LeftButton);
+    QCOMPARE(form_->MemoM->contents().toByteArray(), QByteArray("model a\r\n"));
+    QTest::mouseClick(form_->BUndoD1, Qt::LeftButton);
+    QCOMPARE(form_->MemoM->contents().toByteArray(), QByteArray("model a\r\nx"));
+
+    // Save the model under a new name: the parameters go beside it.
+    answers_ << native(second + "/b.mod");
+    QTest::mouseClick(form_->BSaveM, Qt::LeftButton);
+    QCOMPARE(readBytes(second + "/b.mod"), QByteArray("model a\r\nx"));
+    QCOMPARE(readBytes(second + "/b.par"), QByteArray("parameters a\r\n"));
+    QCOMPARE(form_->LNameM->text(), QStringLiteral("b.mod"));
+    QCOMPARE(form_->LNameP->text(), QStringLiteral("b.par"));
+    QCOMPARE(form_->LNameR->text(), QStringLiteral("b.rep"));
+
+    // The report's Save As changes no name.
+    answers_ << native(dir_->filePath("elsewhere.rep"));
+    QTest::mouseClick(form_->BSaveR, Qt::LeftButton);
+    QCOMPARE(readBytes(dir_->filePath("elsewhere.rep")), QByteArray("\r\n"));
+    QCOMPARE(form_->LNameR->text(), QStringLiteral("b.rep"));
+    QCOMPARE(Init.Path, native(second));
+
+    // "Default" reloads the default parameters and leaves the names alone.
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    QCOMPARE(form_->MemoP->contents().toByteArray(), QByteArray("default\r\n"));
+    QCOMPARE(form_->LNameP->text(), QStringLiteral("b.par"));
+
+    // A typed name of a missing file fails and keeps the names.
+    answers_ << native(dir_->filePath("missing.dat"));
+    QTest::mouseClick(form_->BLoadD, Qt::LeftButton);
+    QCOMPARE(errors_.size(), 1);
+    QVERIFY2(errors_.first().startsWith(
+                 QStringLiteral("Unable to open file \"%1\".").arg(native(dir_->filePath("missing.dat")))),
+             qPrintable(errors_.first()));
+    errors_.clear();
+    QCOMPARE(Init.Path, native(second));
 }
 
 void TestMainWindow::estimateButton_data()
