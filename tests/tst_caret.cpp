@@ -1,6 +1,8 @@
 // The caret position labels and the pane sizing on resize: the label text on
 // both kinds of text pane, the labels through the window's editors, and the
 // two sizing rules alone and through the window.
+#include "TestFiles.h"
+#include "WindowTest.h"
 #include "core/CaretPosition.h"
 #include "core/MemoryTextPane.h"
 #include "project/PaneSizing.h"
@@ -25,18 +27,6 @@
 namespace {
 
 const QString kDesignCaption = QStringLiteral("0 : 0  ");
-
-void writeBytes(const QString &fileName, const QByteArray &bytes)
-{
-    QFile file(fileName);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QString native(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
-}
 
 void goTo(EditorPane *editor, qint64 position)
 {
@@ -70,7 +60,7 @@ public:
 
 } // namespace
 
-class TestCaret : public QObject {
+class TestCaret : public WindowTest {
     Q_OBJECT
 
 private slots:
@@ -100,49 +90,24 @@ private slots:
     void firstShowingFitsThePanesButStartUpDoesNot();
 
 private:
-    void showAtFirstSize();
     // The window's start-up on a project of three small files.
     void startUpOnAProject(const QByteArray &parameters);
 
-    std::unique_ptr<TForm1> form_;
-    std::unique_ptr<QTemporaryDir> dir_;
-    QString startDirectory_;
-    QStringList errors_;
 };
 
 void TestCaret::initTestCase()
 {
-    startDirectory_ = QDir::currentPath();
-    ErrorDialog::setHook([this](const QString &, const QString &text) {
-        errors_.append(text);
-        return ErrorDialog::Answer::Ok;
-    });
-    FileDialog::setScript([](const FileDialog::Request &) -> std::optional<QString> { return std::nullopt; });
+    installAnswers();
 }
 
 void TestCaret::init()
 {
-    Init = TInit();
-    errors_.clear();
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    form_ = std::make_unique<TForm1>();
-    Form1 = form_.get();
+    createWindow();
 }
 
 void TestCaret::cleanup()
 {
-    Form1 = nullptr;
-    form_.reset();
-    QDir::setCurrent(startDirectory_);
-    QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join(QLatin1Char('\n'))));
-}
-
-void TestCaret::showAtFirstSize()
-{
-    form_->resize(1132, 726);
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    destroyWindow();
 }
 
 void TestCaret::startUpOnAProject(const QByteArray &parameters)
@@ -267,7 +232,7 @@ void TestCaret::ctrlAInParameters()
     writeBytes(dir_->filePath("beta.par"), "[Beta]\nB_TIME 0\n");
     editor->load(dir_->filePath("beta.par"));
     form_->PageControl1->setCurrentIndex(1);
-    showAtFirstSize();
+    showAtDesignSize();
     editor->setFocus();
     goTo(editor, 11);
     QCOMPARE(form_->LPosP->text(), QStringLiteral("4 : 2"));
@@ -317,7 +282,7 @@ void TestCaret::keysShowTheirCaretAtOnce()
     EditorPane *editor = form_->MemoD;
     writeBytes(dir_->filePath("survey.dat"), "alpha beta\ngamma\n");
     editor->load(dir_->filePath("survey.dat"));
-    showAtFirstSize();
+    showAtDesignSize();
     editor->setFocus();
     goTo(editor, from);
 
@@ -332,7 +297,7 @@ void TestCaret::clickShowsTheCaret()
     EditorPane *editor = form_->MemoM;
     writeBytes(dir_->filePath("mnl.mod"), "[Choice]\nCHOICE\n");
     editor->load(dir_->filePath("mnl.mod"));
-    showAtFirstSize();
+    showAtDesignSize();
     QCOMPARE(form_->LPosM->text(), kDesignCaption);
 
     // Between the third and the fourth letter of "CHOICE".
@@ -348,7 +313,7 @@ void TestCaret::clickShowsTheCaret()
 
 void TestCaret::onlyTheSendersLabelChanges()
 {
-    showAtFirstSize();
+    showAtDesignSize();
     // Handlers called straight, as the events would call them.
     for (QObject *sender : {static_cast<QObject *>(form_->MemoR), static_cast<QObject *>(form_->MemoL),
                             static_cast<QObject *>(form_->Button1), static_cast<QObject *>(form_->BLoadD)}) {
@@ -472,7 +437,7 @@ void TestCaret::resizeKeepsThePanesInTheWindow()
     QFETCH(QSize, window);
     QFETCH(int, fittedHeight);
     QFETCH(int, fittedWidth);
-    showAtFirstSize();
+    showAtDesignSize();
     // As a splitter sets them: the sizing waits for the window's next resize.
     form_->setDataPaneHeight(paneHeight);
     form_->setLeftPagesWidth(pagesWidth);
@@ -490,7 +455,7 @@ void TestCaret::resizeKeepsThePanesInTheWindow()
 
 void TestCaret::tooShortWindowThenNextResize()
 {
-    showAtFirstSize();
+    showAtDesignSize();
     form_->resize(1132, 80);
     QTRY_COMPARE(form_->height(), 80);
     QCOMPARE(form_->dataPaneHeight(), 5);

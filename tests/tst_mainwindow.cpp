@@ -3,6 +3,7 @@
 // the stand-in engine, the file-command buttons, and start-up and shut-down
 // through the window.
 #include "TestFiles.h"
+#include "WindowTest.h"
 #include "project/ProjectRecord.h"
 #include "ui/AboutWindow.h"
 #include "ui/BuildInfo.h"
@@ -158,12 +159,6 @@ void collectNamed(const QObject *object, QStringList &names)
     }
 }
 
-QString native(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
-}
-
-
 void sendMouse(QWidget *widget, QEvent::Type type, const QPoint &global, Qt::MouseButton button,
                Qt::MouseButtons buttons)
 {
@@ -181,7 +176,7 @@ struct RunItem {
 };
 Q_DECLARE_METATYPE(RunItem)
 
-class TestMainWindow : public QObject {
+class TestMainWindow : public WindowTest {
     Q_OBJECT
 
 private slots:
@@ -226,49 +221,22 @@ private:
     QRect geometryOf(const char *name) const { return component(name)->geometry(); }
     void showAtFirstSize();
 
-    std::unique_ptr<TForm1> form_;
-    std::unique_ptr<QTemporaryDir> dir_;
-    QString startDirectory_;
-    QStringList errors_;
-    QList<FileDialog::Request> dialogs_;
-    // What the scripted user confirms, one name a dialog; none left: cancel.
-    QStringList answers_;
 };
 
 void TestMainWindow::initTestCase()
 {
-    startDirectory_ = QDir::currentPath();
-    ErrorDialog::setHook([this](const QString &, const QString &text) {
-        errors_.append(text);
-        return ErrorDialog::Answer::Ok;
-    });
-    FileDialog::setScript([this](const FileDialog::Request &request) -> std::optional<QString> {
-        dialogs_.append(request);
-        if (answers_.isEmpty())
-            return std::nullopt;
-        return answers_.takeFirst();
-    });
+    installAnswers();
     Form2 = new TForm2;
 }
 
 void TestMainWindow::init()
 {
-    Init = TInit();
-    errors_.clear();
-    dialogs_.clear();
-    answers_.clear();
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    form_ = std::make_unique<TForm1>();
-    Form1 = form_.get();
+    createWindow();
 }
 
 void TestMainWindow::cleanup()
 {
-    Form1 = nullptr;
-    form_.reset();
-    QDir::setCurrent(startDirectory_);
-    QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join(QLatin1Char('\n'))));
+    destroyWindow();
 }
 
 QWidget *TestMainWindow::component(const char *name) const
@@ -281,9 +249,7 @@ QWidget *TestMainWindow::component(const char *name) const
 
 void TestMainWindow::showAtFirstSize()
 {
-    form_->resize(1132, 726);
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    showAtDesignSize();
     QCOMPARE(form_->size(), QSize(1132, 726));
 }
 

@@ -1,0 +1,76 @@
+#pragma once
+
+// A main window on a fresh temporary directory for every test, with each
+// error dialog and file dialog answered by the test instead of a person.
+
+#include "project/ProjectRecord.h"
+#include "ui/ErrorDialog.h"
+#include "ui/FileDialogs.h"
+#include "ui/MainWindow.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+inline QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+class WindowTest : public QObject {
+protected:
+    // From initTestCase: errors are collected, dialogs recorded and answered.
+    void installAnswers()
+    {
+        startDirectory_ = QDir::currentPath();
+        ErrorDialog::setHook([this](const QString &, const QString &text) {
+            errors_.append(text);
+            return ErrorDialog::Answer::Ok;
+        });
+        FileDialog::setScript([this](const FileDialog::Request &request) -> std::optional<QString> {
+            dialogs_.append(request);
+            if (answers_.isEmpty())
+                return std::nullopt;
+            return answers_.takeFirst();
+        });
+    }
+
+    // From init.
+    void createWindow()
+    {
+        Init = TInit();
+        errors_.clear();
+        dialogs_.clear();
+        answers_.clear();
+        dir_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir_->isValid());
+        form_ = std::make_unique<TForm1>();
+        Form1 = form_.get();
+    }
+
+    // From cleanup: an error dialog nobody expected fails the test.
+    void destroyWindow()
+    {
+        Form1 = nullptr;
+        form_.reset();
+        QDir::setCurrent(startDirectory_);
+        QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join(QLatin1Char('\n'))));
+    }
+
+    void showAtDesignSize()
+    {
+        form_->resize(1132, 726);
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    }
+
+    std::unique_ptr<TForm1> form_;
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString startDirectory_;
+    QStringList errors_;
+    QList<FileDialog::Request> dialogs_;
+    // What the scripted user confirms, one name a dialog; none left: cancel.
+    QStringList answers_;
+};
