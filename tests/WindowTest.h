@@ -3,6 +3,7 @@
 // A main window on a fresh temporary directory for every test, with each
 // error dialog and file dialog answered by the test instead of a person.
 
+#include "TestFiles.h"
 #include "project/ProjectRecord.h"
 #include "ui/ErrorDialog.h"
 #include "ui/FileDialogs.h"
@@ -64,6 +65,25 @@ protected:
         form_->resize(1132, 726);
         form_->show();
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    }
+
+    struct SmallProject {
+        QString project; // survey.dat, mnl.mod and mnl.par
+        QString engine;  // with its marker
+    };
+    // A project of three small files in dir_, an engine directory beside it,
+    // and the start-up directory's default.par.
+    SmallProject writeSmallProject(const QByteArray &parameters, const QByteArray &defaults)
+    {
+        const SmallProject made{native(dir_->filePath("project")), native(dir_->filePath("engine"))};
+        QDir().mkpath(made.project);
+        QDir().mkpath(made.engine);
+        writeBytes(made.engine + kSeparator + "Quillbrook.bat", "");
+        writeBytes(made.project + kSeparator + "survey.dat", "ID CHOICE\n1 2\n");
+        writeBytes(made.project + kSeparator + "mnl.mod", "[Choice]\nCHOICE\n");
+        writeBytes(made.project + kSeparator + "mnl.par", parameters);
+        writeBytes(dir_->filePath("default.par"), defaults);
+        return made;
     }
 
     std::unique_ptr<TForm1> form_;

@@ -112,21 +112,10 @@ void TestCaret::cleanup()
 
 void TestCaret::startUpOnAProject(const QByteArray &parameters)
 {
-    const QString project = native(dir_->filePath("project"));
-    const QString engine = native(dir_->filePath("engine"));
-    QVERIFY(QDir().mkpath(project));
-    QVERIFY(QDir().mkpath(engine));
-    writeBytes(engine + kSeparator + "Quillbrook.bat", "");
-    writeBytes(project + kSeparator + "survey.dat", "ID CHOICE\n1 2\n");
-    writeBytes(project + kSeparator + "mnl.mod", "[Choice]\nCHOICE\n");
-    writeBytes(project + kSeparator + "mnl.par", parameters);
-    writeBytes(dir_->filePath("default.par"), "[Beta]\r\nASC 0 -10 10 0\r\n");
+    const SmallProject made = writeSmallProject(parameters, "[Beta]\r\nASC 0 -10 10 0\r\n");
     writeBytes(dir_->filePath("Quillbrook.ini"),
-               QStringLiteral("[Project]\r\nDataName=survey.dat\r\nProjectName=mnl\r\n\r\n"
-                              "[General]\r\nPath=%1\r\nBiogemePath=%2\r\nLeft=0\r\nTop=0\r\n"
-                              "Width=1132\r\nHeight=726\r\nCrossH=128\r\nCrossW=536\r\n")
-                   .arg(project, engine)
-                   .toUtf8());
+               settingsText("survey.dat", "mnl", made.project, made.engine,
+                            QRect(0, 0, 1132, 726), 128, 536));
     QVERIFY(QDir::setCurrent(dir_->path()));
     form_->FormCreate();
 }

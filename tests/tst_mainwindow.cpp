@@ -904,15 +904,7 @@ void TestMainWindow::startUpInAFreshDirectory()
 
 void TestMainWindow::startUpFromSettingsNamingAProject()
 {
-    const QString project = native(dir_->filePath("project"));
-    const QString engine = native(dir_->filePath("engine"));
-    QVERIFY(QDir().mkpath(project));
-    QVERIFY(QDir().mkpath(engine));
-    writeBytes(engine + kSeparator + "Quillbrook.bat", "");
-    writeBytes(project + kSeparator + "survey.dat", "ID CHOICE\n1 2\n");
-    writeBytes(project + kSeparator + "mnl.mod", "[Choice]\nCHOICE\n");
-    writeBytes(project + kSeparator + "mnl.par", "[Beta]\nB 0 -1 1 0\n");
-    writeBytes(dir_->filePath("default.par"), "defaults\r\n");
+    const auto [project, engine] = writeSmallProject("[Beta]\nB 0 -1 1 0\n", "defaults\r\n");
     const QRect bounds(10, 20, 700, 500);
     const QByteArray settings = settingsText("survey.dat", "mnl", project, engine, bounds, 100, 300);
     writeBytes(dir_->filePath("Quillbrook.ini"), settings);
