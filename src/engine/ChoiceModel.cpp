@@ -1,0 +1,200 @@
+#include "ChoiceModel.h"
+
+#include "EngineError.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+namespace engine {
+
+int ChoiceModel::alternativeWithId(long id) const
+{
+    for (size_t i = 0; i < alternatives.size(); ++i)
+        if (alternatives[i].id == id)
+            return int(i);
+    return -1;
+}
+
+int ChoiceModel::betaCount() const
+{
+    int count = 0;
+    for (const Parameter &parameter : parameters.all())
+        count += parameter.role == ParameterRole::Beta;
+    return count;
+}
+
+namespace {
+
+std::string where(const std::string &fileName, const SourcePos &pos)
+{
+    return fileName + ":" + std::to_string(pos.line) + ":" + std::to_string(pos.column);
+}
+
+void refuseUnsupported(const ModelSpec &spec, const std::string &fileName)
+{
+    if (!spec.unsupported.empty()) {
+        const UnsupportedFeature &first = spec.unsupported.front();
+        throw EngineError(where(fileName, first.pos) + ": " + first.what
+                          + " is not estimated by this engine (it estimates multinomial and nested"
+                            " logit models); use Biogeme for this model");
+    }
+    if (!spec.kind)
+        throw EngineError(fileName + ": the model has no [Model] section; write $MNL or $NL there");
+    if (*spec.kind == ModelKind::Other || *spec.kind == ModelKind::CNL)
+        throw EngineError(fileName + ": model type " + spec.kindKeyword
+                          + " is not estimated by this engine (it estimates $MNL and $NL)");
+    if (spec.utilities.empty())
+        throw EngineError(fileName + ": the model has no [Utilities]");
+    if (!spec.choice)
+        throw EngineError(fileName + ": the model has no [Choice]");
+}
+
+// A start outside its bounds is moved to the nearer bound, as users of the format expect.
+BoundedValue clampedStart(BoundedValue value, const std::string &name, std::vector<std::string> &warnings)
+{
+    if (value.lower > value.upper)
+        throw EngineError("Parameter " + name + ": lower bound " + std::to_string(value.lower)
+                          + " is above its upper bound " + std::to_string(value.upper));
+    const double moved = std::clamp(value.start, value.lower, value.upper);
+    if (moved != value.start && !value.fixed) {
+        warnings.push_back("Start value of " + name + " moved into its bounds, to " + std::to_string(moved));
+        value.start = moved;
+    }
+    return value;
+}
+
+int addParameter(ChoiceModel &model, const std::string &name, ParameterRole role, BoundedValue value,
+                 std::vector<std::string> &warnings)
+{
+    value = clampedStart(value, name, warnings);
+    return model.parameters.add({name, role, value.start, value.lower, value.upper, value.fixed, -1});
+}
+
+void addAlternatives(ChoiceModel &model, const ModelSpec &spec, const std::string &fileName)
+{
+    std::vector<const UtilitySpec *> sorted;
+    for (const UtilitySpec &utility : spec.utilities)
+        sorted.push_back(&utility);
+    std::sort(sorted.begin(), sorted.end(),
+              [](const UtilitySpec *a, const UtilitySpec *b) { return a->name < b->name; });
+
+    std::map<std::string, int> variableIndex;
+    for (const UtilitySpec *utility : sorted) {
+        Alternative alternative;
+        alternative.id = utility->id;
+        alternative.name = utility->name;
+        alternative.availability = utility->availability;
+        for (const UtilityTerm &term : utility->terms) {
+            const int parameter = model.parameters.indexOf(term.beta, ParameterRole::Beta);
+            if (parameter < 0)
+                throw EngineError(where(fileName, term.pos) + ": Parameter " + term.beta + " is unknown");
+            auto [slot, inserted] = variableIndex.emplace(term.variable, int(model.variables.size()));
+            if (inserted)
+                model.variables.push_back(term.variable);
+            alternative.terms.push_back({parameter, slot->second});
+            if (!alternative.termsText.empty())
+                alternative.termsText += " + ";
+            alternative.termsText += term.beta + " * " + term.variable;
+        }
+        if (alternative.termsText.empty())
+            alternative.termsText = "$NONE";
+        model.alternatives.push_back(std::move(alternative));
+    }
+}
+
+void checkUnusedParameters(const ChoiceModel &model)
+{
+    std::set<int> used;
+    for (const Alternative &alternative : model.alternatives)
+        for (const UtilityTermRef &term : alternative.terms)
+            used.insert(term.parameter);
+    std::string unused;
+    for (size_t i = 0; i < model.parameters.size(); ++i) {
+        const Parameter &parameter = model.parameters[i];
+        if (parameter.role == ParameterRole::Beta && !parameter.fixed && !used.count(int(i)))
+            unused += (unused.empty() ? "" : " ") + parameter.name;
+    }
+    if (!unused.empty())
+        throw EngineError("Unused parameter(s): " + unused
+                          + " (an estimated parameter must appear in a utility; fix it or remove it)");
+}
+
+void addNests(ChoiceModel &model, const ModelSpec &spec, const std::string &fileName, double minimumMu,
+              std::vector<std::string> &warnings)
+{
+    BoundedValue mu = spec.mu.value_or(BoundedValue{1.0, 1.0, 1.0, true});
+    if (mu.lower < minimumMu) {
+        warnings.push_back("Lower bound of mu raised to " + std::to_string(minimumMu));
+        mu.lower = minimumMu;
+        mu.upper = std::max(mu.upper, mu.lower);
+    }
+    model.mu = addParameter(model, "mu", ParameterRole::Mu, mu, warnings);
+
+    for (const NestSpec &nestSpec : spec.nlNests) {
+        Nest nest;
+        nest.name = nestSpec.name;
+        if (nestSpec.value.lower <= 0.0 && !nestSpec.value.fixed)
+            warnings.push_back("Nest " + nest.name + ": its coefficient may reach zero or below,"
+                               " where the model is not defined; give it a positive lower bound");
+        nest.parameter = addParameter(model, nest.name, ParameterRole::NestCoefficient, nestSpec.value, warnings);
+        for (long id : nestSpec.members) {
+            const int alternative = model.alternativeWithId(id);
+            if (alternative < 0)
+                throw EngineError(where(fileName, nestSpec.pos) + ": nest " + nest.name
+                                  + " lists alternative " + std::to_string(id) + ", which is unknown");
+            if (model.alternatives[size_t(alternative)].nest >= 0)
+                throw EngineError(where(fileName, nestSpec.pos) + ": alternative " + std::to_string(id)
+                                  + " is in two nests; in a nested logit each alternative is in one");
+            model.alternatives[size_t(alternative)].nest = int(model.nests.size());
+            nest.alternatives.push_back(alternative);
+        }
+        model.nests.push_back(std::move(nest));
+    }
+    std::string orphans;
+    for (const Alternative &alternative : model.alternatives)
+        if (alternative.nest < 0)
+            orphans += " " + std::to_string(alternative.id);
+    if (!orphans.empty())
+        throw EngineError("Alternative(s) not assigned to any nest:" + orphans);
+
+    for (const NestEquality &equality : spec.nestEqualities) {
+        const int first = model.parameters.indexOf(equality.first, ParameterRole::NestCoefficient);
+        const int second = model.parameters.indexOf(equality.second, ParameterRole::NestCoefficient);
+        if (first < 0 || second < 0)
+            throw EngineError(where(fileName, equality.pos) + ": [ConstraintNestCoef] names nest "
+                              + (first < 0 ? equality.first : equality.second) + ", which is unknown");
+        const Parameter &a = model.parameters[size_t(first)];
+        const Parameter &b = model.parameters[size_t(second)];
+        if (a.fixed && b.fixed && a.start != b.start)
+            throw EngineError(where(fileName, equality.pos) + ": nests " + a.name + " and " + b.name
+                              + " are held equal but both are fixed, at different values");
+        // A fixed nest leads, so that the other takes its value.
+        if (b.fixed && !a.fixed)
+            model.parameters.makeEqual(second, first);
+        else
+            model.parameters.makeEqual(first, second);
+    }
+}
+
+} // namespace
+
+ChoiceModel compileModel(const ModelSpec &spec, const std::string &fileName, double minimumMu,
+                         std::vector<std::string> &warnings)
+{
+    refuseUnsupported(spec, fileName);
+    ChoiceModel model;
+    model.kind = *spec.kind;
+    for (const BetaSpec &beta : spec.betas)
+        addParameter(model, beta.name, ParameterRole::Beta, beta.value, warnings);
+    addAlternatives(model, spec, fileName);
+    checkUnusedParameters(model);
+    if (model.kind == ModelKind::NL)
+        addNests(model, spec, fileName, minimumMu, warnings);
+    model.parameters.assignFreeSlots();
+    if (model.parameters.freeCount() == 0)
+        throw EngineError("The model has no parameter to estimate: every parameter is fixed");
+    return model;
+}
+
+} // namespace engine

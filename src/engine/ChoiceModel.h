@@ -1,0 +1,50 @@
+#pragma once
+// The model ready to estimate: alternatives in name order, their linear utilities, the nests.
+
+#include "ModelSpec.h"
+#include "Parameters.h"
+
+#include <string>
+#include <vector>
+
+namespace engine {
+
+struct UtilityTermRef {
+    int parameter; // index in the parameter table
+    int variable;  // index in ChoiceModel::variables
+};
+
+struct Alternative {
+    long id = 0;
+    std::string name;
+    std::string availability;
+    std::vector<UtilityTermRef> terms;
+    std::string termsText; // "B1 * x1 + B2 * x2", or "$NONE"
+    int nest = -1;
+};
+
+struct Nest {
+    std::string name;
+    int parameter = -1;
+    std::vector<int> alternatives; // indices into ChoiceModel::alternatives
+};
+
+struct ChoiceModel {
+    ModelKind kind = ModelKind::MNL;
+    ParameterTable parameters;
+    std::vector<Alternative> alternatives; // sorted by name
+    std::vector<Nest> nests;
+    int mu = -1; // index of the homogeneity parameter, NL only
+    std::vector<std::string> variables; // the names the utility terms multiply, each once
+
+    int alternativeWithId(long id) const; // -1 when none
+    int betaCount() const;                // [Beta] parameters come first in the table
+};
+
+// Checks what needs no data (unsupported features, unused parameters, nests) and lays the model
+// out for estimation. Adjustments a user should know of (a start moved into its bounds) go
+// to `warnings`.
+ChoiceModel compileModel(const ModelSpec &spec, const std::string &fileName, double minimumMu,
+                         std::vector<std::string> &warnings);
+
+} // namespace engine

@@ -1,0 +1,33 @@
+#pragma once
+// Variance-covariance of the estimates from the Hessian of -L at the optimum, with the bounds
+// that bind taken into account, and its robust (sandwich) counterpart.
+
+#include <Eigen/Dense>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+struct CovarianceInput {
+    Eigen::MatrixXd hessian; // of -L, over the optimiser's vector
+    Eigen::MatrixXd bhhh;    // sum_n (w_n g_n)(w_n g_n)'
+    Eigen::VectorXd x, lower, upper;
+    bool fromBhhh = false;   // the BHHH matrix in place of the Hessian
+    double singularThreshold = 1e-4;
+    std::vector<std::string> names; // of the optimiser's entries, for messages
+};
+
+struct CovarianceResult {
+    Eigen::MatrixXd matrix;
+    std::optional<Eigen::MatrixXd> robust; // absent when a bound binds
+    double smallestSingularValue = 0.0;
+    std::vector<bool> atBound;
+};
+
+// Throws EngineError, naming the parameters involved, when the matrix is singular or not
+// positive definite over the entries not held at a bound.
+CovarianceResult computeCovariance(const CovarianceInput &input);
+
+} // namespace engine

@@ -1,0 +1,14 @@
+#pragma once
+// How the engine names itself in everything it writes.
+
+#include <string>
+
+namespace engine {
+
+inline const std::string engineName = "quillbrook-engine";
+inline const std::string engineTitle = engineName + " " QUILLBROOK_VERSION;
+inline const std::string engineMaker = "Quillbrook's built-in estimation engine (Biogeme 2 file formats)";
+
+std::string timestampNow(); // "Wed Dec 16 15:40:38 2026"
+
+} // namespace engine

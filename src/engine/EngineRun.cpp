@@ -1,0 +1,194 @@
+#include "EngineRun.h"
+
+#include "ChoiceModel.h"
+#include "DataFile.h"
+#include "EngineError.h"
+#include "EngineIdentity.h"
+#include "Estimation.h"
+#include "ExpressionText.h"
+#include "ModelReader.h"
+#include "NumberFormat.h"
+#include "OutputFiles.h"
+#include "ParameterFile.h"
+#include "Report.h"
+#include "RunLog.h"
+#include "Sample.h"
+#include "StatisticsFile.h"
+#include "SummaryFile.h"
+
+#include <cstdio>
+#include <exception>
+#include <new>
+
+namespace engine {
+
+namespace {
+
+constexpr size_t warningsShownInLog = 20;
+
+struct Invocation {
+    std::string model;
+    std::string dataFile;
+};
+
+// The front end passes a data file name with blanks as several arguments; one file is read.
+Invocation parseArguments(const std::vector<std::string> &arguments)
+{
+    if (arguments.empty())
+        throw EngineError("Usage: " + engineName + " MODEL DATAFILE (run in the directory holding MODEL.mod)");
+    Invocation invocation{arguments[0], arguments.size() > 1 ? arguments[1] : "sample.dat"};
+    if (arguments.size() > 2) {
+        std::string joined = arguments[1];
+        for (size_t i = 2; i < arguments.size(); ++i)
+            joined += " " + arguments[i];
+        if (!fileExists(joined))
+            throw EngineError("Several data files are given; this engine reads one (no file is named \"" + joined + "\")");
+        invocation.dataFile = joined;
+    }
+    return invocation;
+}
+
+class Run {
+public:
+    Run(const Invocation &invocation, RunLog &log)
+        : invocation_(invocation), log_(log), timestamp_(timestampNow())
+    {
+    }
+
+    void execute()
+    {
+        log_.line(engineTitle + " -- " + engineMaker);
+        log_.line("Run of " + timestamp_);
+        // A report left by an earlier run must not pass for this run's if this one fails.
+        std::remove(reportName().c_str());
+
+        const auto [modelName, modelText] = readFirstOf({invocation_.model + ".mod", "default.mod"}, "model file");
+        const ModelSpec spec = readModel(modelText, modelName);
+        log_.line("Model specification: " + modelName);
+        const EngineSettings settings = readSettings();
+
+        std::vector<std::string> warnings;
+        const ChoiceModel model = compileModel(spec, modelName, settings.minimumMu, warnings);
+        for (const std::string &warning : warnings)
+            log_.line("Warning: " + warning);
+
+        const std::set<std::string> columns = dataColumnsUsed(spec);
+        DataTable data = readDataFile(invocation_.dataFile, [&](const std::string &name) { return columns.count(name) > 0; });
+        log_.line("Sample: " + invocation_.dataFile + ", " + std::to_string(data.rows) + " rows");
+        Sample sample = buildSample(spec, modelName, model, data, settings.missingValue);
+        data = DataTable(); // the sample holds what the estimation reads
+        logRowWarnings(sample);
+        log_.line("Observations: " + std::to_string(sample.size) + " kept, " + std::to_string(sample.excluded) + " excluded");
+        statisticsWritten_ = true;
+        writeWholeFile(invocation_.model + ".sta", writeStatistics(model, sample, timestamp_));
+
+        EstimationOptions options;
+        options.optimizer.maxIterations = settings.maxIterations();
+        options.optimizer.tolerance = settings.tolerance();
+        options.covarianceFromBhhh = settings.varCovarFromBHHH;
+        options.singularThreshold = settings.singularValueThreshold;
+        const EstimationResult result = estimate(model, sample, options, [&](const IterationReport &step) {
+            log_.line("Iteration " + std::to_string(step.iteration) + "  log likelihood "
+                      + formatFixed(-step.value, 6) + "  gradient norm " + formatSignedScientific(step.gradientNorm));
+        });
+        log_.line(result.diagnostic);
+        log_.line("Final log likelihood: " + formatFixed(result.finalLogLikelihood, 3));
+
+        ReportContext context{spec, model, sample, result, {invocation_.dataFile}, timestamp_,
+                              {settings.ttestThreshold, settings.warningSign, settings.printPValue}};
+        writeWholeFile(reportName(), writeReport(context));
+        appendSummaryRow("summary.html", summaryRow(spec, sample, result));
+        log_.line("Report: " + reportName() + " (estimation " + formatDuration(result.seconds) + ")");
+    }
+
+    void failed(const std::string &message)
+    {
+        log_.line("Error: " + message);
+        log_.line("No report was written.");
+        if (!statisticsWritten_) {
+            try {
+                writeWholeFile(invocation_.model + ".sta", writeFailedStatistics(timestamp_, invocation_.model + ".log"));
+            } catch (const EngineError &) {
+                // The log already says what went wrong.
+            }
+        }
+    }
+
+private:
+    std::string reportName() const { return invocation_.model + ".rep"; }
+
+    std::pair<std::string, std::string> readFirstOf(const std::vector<std::string> &names, const std::string &what) const
+    {
+        for (const std::string &name : names)
+            if (auto text = readWholeFile(name))
+                return {name, *text};
+        throw EngineError("Cannot open the " + what + " " + names.front());
+    }
+
+    EngineSettings readSettings() const
+    {
+        for (const std::string &name : {invocation_.model + ".par", std::string("default.par")}) {
+            if (auto text = readWholeFile(name)) {
+                EngineSettings settings = readParameters(*text, name);
+                log_.line("Parameters: " + name);
+                for (const std::string &warning : settings.warnings)
+                    log_.line("Warning: " + warning);
+                return settings;
+            }
+        }
+        log_.line("Parameters: no " + invocation_.model + ".par nor default.par, the defaults are used");
+        return EngineSettings();
+    }
+
+    void logRowWarnings(const Sample &sample) const
+    {
+        for (size_t i = 0; i < sample.rowWarnings.size() && i < warningsShownInLog; ++i)
+            log_.line(sample.rowWarnings[i]);
+        if (sample.rowWarnings.size() > warningsShownInLog)
+            log_.line("... " + std::to_string(sample.rowWarnings.size() - warningsShownInLog)
+                      + " more warnings of this kind in " + invocation_.model + ".sta");
+    }
+
+    SummaryRow summaryRow(const ModelSpec &spec, const Sample &sample, const EstimationResult &result) const
+    {
+        return {timestamp_, invocation_.model, reportName(), formatFixed(result.finalLogLikelihood, 3),
+                formatFixed(result.adjustedRhoSquare(), 3),
+                std::to_string(sample.size), formatDuration(result.seconds),
+                spec.exclude ? expressionText(*spec.exclude) : ""};
+    }
+
+    const Invocation &invocation_;
+    RunLog &log_;
+    std::string timestamp_;
+    bool statisticsWritten_ = false;
+};
+
+} // namespace
+
+int runEngine(const std::vector<std::string> &arguments)
+{
+    Invocation invocation;
+    try {
+        invocation = parseArguments(arguments);
+    } catch (const EngineError &error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 2;
+    }
+    RunLog log(invocation.model + ".log");
+    if (!log.isOpen())
+        log.line("Warning: cannot write " + invocation.model + ".log; messages go to standard output only");
+    Run run(invocation, log);
+    try {
+        run.execute();
+        return 0;
+    } catch (const EngineError &error) {
+        run.failed(error.what());
+    } catch (const std::bad_alloc &) {
+        run.failed("Not enough memory for this data file and model");
+    } catch (const std::exception &error) {
+        run.failed(std::string("Unexpected failure: ") + error.what());
+    }
+    return 1;
+}
+
+} // namespace engine

@@ -1,0 +1,177 @@
+#include "Estimation.h"
+
+#include "EngineError.h"
+#include "Likelihood.h"
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <map>
+
+namespace engine {
+
+double EstimationResult::variance(const Parameter &a, const Parameter &b, bool robust) const
+{
+    if (a.freeIndex < 0 || b.freeIndex < 0)
+        return 0.0;
+    const Eigen::MatrixXd &matrix = robust ? *covariance.robust : covariance.matrix;
+    return matrix(a.freeIndex, b.freeIndex);
+}
+
+namespace {
+
+double nullLogLikelihood(const Sample &sample)
+{
+    double sum = 0.0;
+    for (size_t n = 0; n < sample.size; ++n) {
+        int available = 0;
+        for (const auto &flags : sample.available)
+            available += flags[n];
+        sum -= sample.weightOf(n) * std::log(double(available));
+    }
+    return sum;
+}
+
+// sum_j N_j ln(N_j / N) with unweighted counts; defined only when every alternative is always available.
+std::optional<double> constantsLogLikelihood(const Sample &sample)
+{
+    if (!sample.allAlwaysAvailable())
+        return std::nullopt;
+    std::map<int, double> counts;
+    for (std::int32_t chosen : sample.chosen)
+        counts[chosen] += 1.0;
+    double sum = 0.0;
+    for (const auto &[alternative, count] : counts)
+        sum += count * std::log(count / double(sample.size));
+    return sum;
+}
+
+// -L over theta, with its gradient and Hessian; where no analytic Hessian exists, forward
+// differences of the analytic gradient, symmetrised.
+class Objective {
+public:
+    Objective(const ChoiceModel &model, const Sample &sample)
+        : model_(model), likelihood_(model, sample), jacobian_(model.parameters.jacobian())
+    {
+    }
+
+    ObjectiveValue operator()(const Eigen::VectorXd &theta, bool withHessian) const
+    {
+        const bool analytic = likelihood_.hasAnalyticHessian();
+        const LikelihoodValue l = likelihood_.evaluate(model_.parameters.fullValues(theta),
+                                                       NeedGradient | (analytic ? NeedHessian : NeedValue));
+        ObjectiveValue value;
+        value.value = -l.logLikelihood;
+        value.gradient = -(jacobian_.transpose() * l.gradient);
+        if (analytic)
+            value.hessian = -(jacobian_.transpose() * l.hessian * jacobian_);
+        else if (withHessian)
+            value.hessian = differencedHessian(theta, value.gradient);
+        return value;
+    }
+
+    Eigen::MatrixXd bhhh(const Eigen::VectorXd &theta) const
+    {
+        const LikelihoodValue l = likelihood_.evaluate(model_.parameters.fullValues(theta), NeedBhhh);
+        return jacobian_.transpose() * l.bhhh * jacobian_;
+    }
+
+    double logLikelihood(const Eigen::VectorXd &theta) const
+    {
+        return likelihood_.evaluate(model_.parameters.fullValues(theta), NeedValue).logLikelihood;
+    }
+
+    // Norm of the gradient of -L over every estimated parameter, entries held equal counted apart.
+    double gradientNorm(const Eigen::VectorXd &theta) const
+    {
+        const LikelihoodValue l = likelihood_.evaluate(model_.parameters.fullValues(theta), NeedGradient);
+        double sum = 0.0;
+        for (size_t i = 0; i < model_.parameters.size(); ++i)
+            if (model_.parameters[i].freeIndex >= 0)
+                sum += l.gradient[Eigen::Index(i)] * l.gradient[Eigen::Index(i)];
+        return std::sqrt(sum);
+    }
+
+    bool analytic() const { return likelihood_.hasAnalyticHessian(); }
+
+private:
+    Eigen::MatrixXd differencedHessian(const Eigen::VectorXd &theta, const Eigen::VectorXd &gradient) const
+    {
+        const Eigen::Index k = theta.size();
+        Eigen::MatrixXd h(k, k);
+        const double root = std::sqrt(std::numeric_limits<double>::epsilon());
+        for (Eigen::Index j = 0; j < k; ++j) {
+            Eigen::VectorXd shifted = theta;
+            const double step = root * std::max(std::fabs(theta[j]), 1.0) * (theta[j] < 0.0 ? -1.0 : 1.0);
+            shifted[j] += step;
+            const double actual = shifted[j] - theta[j];
+            const LikelihoodValue l = likelihood_.evaluate(model_.parameters.fullValues(shifted), NeedGradient);
+            h.col(j) = (-(jacobian_.transpose() * l.gradient) - gradient) / actual;
+        }
+        return 0.5 * (h + h.transpose());
+    }
+
+    const ChoiceModel &model_;
+    Likelihood likelihood_;
+    Eigen::MatrixXd jacobian_;
+};
+
+std::vector<std::string> slotNames(const ParameterTable &parameters)
+{
+    std::vector<std::string> names(size_t(parameters.freeCount()));
+    for (const Parameter &parameter : parameters.all())
+        if (parameter.freeIndex >= 0 && names[size_t(parameter.freeIndex)].empty())
+            names[size_t(parameter.freeIndex)] = parameter.name;
+    return names;
+}
+
+} // namespace
+
+EstimationResult estimate(const ChoiceModel &model, const Sample &sample, const EstimationOptions &options,
+                          const Optimizer::Progress &progress)
+{
+    const auto started = std::chrono::steady_clock::now();
+    const Objective objective(model, sample);
+    EstimationResult result;
+    result.nullLogLikelihood = nullLogLikelihood(sample);
+    result.constantsLogLikelihood = constantsLogLikelihood(sample);
+
+    const ParameterTable &parameters = model.parameters;
+    const Eigen::VectorXd start = parameters.startTheta();
+    result.initialLogLikelihood = objective.logLikelihood(start);
+    if (!std::isfinite(result.initialLogLikelihood))
+        throw EngineError("The log likelihood is not finite at the start values; check the data and the start values");
+
+    const Optimizer optimizer([&](const Eigen::VectorXd &theta, bool withHessian) { return objective(theta, withHessian); },
+                              parameters.lowerTheta(), parameters.upperTheta(), options.optimizer);
+    OptimizerResult optimum = optimizer.minimise(start, progress);
+    if (!std::isfinite(optimum.at.value))
+        throw EngineError("The log likelihood is not finite at the solution");
+
+    result.theta = optimum.x;
+    result.values = parameters.fullValues(optimum.x);
+    result.finalLogLikelihood = -optimum.at.value;
+    result.iterations = optimum.iterations;
+    result.diagnostic = optimum.diagnostic;
+    result.gradientNorm = objective.gradientNorm(optimum.x);
+    for (const Parameter &parameter : parameters.all())
+        result.estimatedParameters += parameter.freeIndex >= 0;
+
+    CovarianceInput input;
+    input.hessian = optimum.at.hessian.size() ? optimum.at.hessian : objective(optimum.x, true).hessian;
+    input.bhhh = objective.bhhh(optimum.x);
+    input.x = optimum.x;
+    input.lower = parameters.lowerTheta();
+    input.upper = parameters.upperTheta();
+    input.fromBhhh = options.covarianceFromBhhh;
+    input.singularThreshold = options.singularThreshold;
+    input.names = slotNames(parameters);
+    result.covariance = computeCovariance(input);
+    result.varianceSource = options.covarianceFromBhhh ? "from BHHH matrix"
+        : objective.analytic()                         ? "from analytical hessian"
+                                                       : "from finite difference hessian";
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return result;
+}
+
+} // namespace engine

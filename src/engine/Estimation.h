@@ -1,0 +1,48 @@
+#pragma once
+// Maximum likelihood estimation of a compiled model on its sample, with every figure the report prints.
+
+#include "ChoiceModel.h"
+#include "Covariance.h"
+#include "Optimizer.h"
+#include "Sample.h"
+
+#include <Eigen/Dense>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace engine {
+
+struct EstimationOptions {
+    OptimizerOptions optimizer;
+    bool covarianceFromBhhh = false;
+    double singularThreshold = 1e-4;
+};
+
+struct EstimationResult {
+    Eigen::VectorXd values;       // one per parameter of the table
+    Eigen::VectorXd theta;        // the optimiser's vector
+    double nullLogLikelihood = 0.0;
+    std::optional<double> constantsLogLikelihood;
+    double initialLogLikelihood = 0.0;
+    double finalLogLikelihood = 0.0;
+    double gradientNorm = 0.0;
+    int iterations = 0;
+    std::string diagnostic;
+    double seconds = 0.0;
+    std::string varianceSource;
+    CovarianceResult covariance;  // over theta
+    int estimatedParameters = 0;  // parameters not fixed, those held equal counted apart
+
+    double likelihoodRatio() const { return -2.0 * (nullLogLikelihood - finalLogLikelihood); }
+    double rhoSquare() const { return 1.0 - finalLogLikelihood / nullLogLikelihood; }
+    double adjustedRhoSquare() const { return 1.0 - (finalLogLikelihood - estimatedParameters) / nullLogLikelihood; }
+
+    double variance(const Parameter &a, const Parameter &b, bool robust) const;
+};
+
+EstimationResult estimate(const ChoiceModel &model, const Sample &sample, const EstimationOptions &options,
+                          const Optimizer::Progress &progress);
+
+} // namespace engine

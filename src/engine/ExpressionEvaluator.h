@@ -1,0 +1,44 @@
+#pragma once
+// Evaluates model-file expressions over whole columns of rows at once.
+
+#include "Expression.h"
+#include "ModelSpec.h"
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+using Column = std::vector<double>;
+
+// Resolves names over one set of rows: an [Expressions] name first, then a data column.
+// Each expression is computed once, when first needed; a definition that uses itself is an error.
+class ExpressionEvaluator {
+public:
+    ExpressionEvaluator(const ModelSpec &spec, const std::string &fileName,
+                        const std::map<std::string, const Column *> &dataColumns,
+                        const std::vector<size_t> &lineOfRow, size_t rows);
+
+    const Column &variable(const std::string &name, const SourcePos &usedAt);
+    Column evaluate(const Expr &expr);
+
+private:
+    Column evaluateNode(const Expr &expr);
+    [[noreturn]] void rowError(const Expr &expr, size_t row, const std::string &what) const;
+
+    const std::string &fileName_;
+    std::map<std::string, const Column *> dataColumns_;
+    const std::vector<size_t> &lineOfRow_;
+    size_t rows_;
+    std::map<std::string, const ExpressionDef *> definitions_;
+    std::map<std::string, Column> computed_;
+    std::set<std::string> inProgress_;
+};
+
+// Every name an expression reads, into `names`.
+void collectNames(const Expr &expr, std::set<std::string> &names);
+
+} // namespace engine

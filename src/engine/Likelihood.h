@@ -1,0 +1,47 @@
+#pragma once
+// The log likelihood L(p) = sum_n w_n ln P_n(chosen) of a multinomial or nested logit model, with
+// its analytic gradient, the analytic Hessian (multinomial logit) and the BHHH matrix
+// sum_n (w_n g_n)(w_n g_n)', g_n the gradient of ln P_n. All with respect to p, one entry per parameter.
+
+#include "ChoiceModel.h"
+#include "Sample.h"
+
+#include <Eigen/Dense>
+
+namespace engine {
+
+enum LikelihoodNeeds : unsigned {
+    NeedValue = 0,
+    NeedGradient = 1,
+    NeedHessian = 2, // multinomial logit only
+    NeedBhhh = 4,
+};
+
+struct LikelihoodValue {
+    double logLikelihood = 0.0;
+    Eigen::VectorXd gradient;
+    Eigen::MatrixXd hessian;
+    Eigen::MatrixXd bhhh;
+};
+
+class Likelihood {
+public:
+    Likelihood(const ChoiceModel &model, const Sample &sample);
+    LikelihoodValue evaluate(const Eigen::VectorXd &p, unsigned needs) const;
+    bool hasAnalyticHessian() const { return model_.kind == ModelKind::MNL; }
+
+private:
+    struct Term {
+        int parameter;
+        const double *values;
+    };
+    struct Partial;
+    void mnlBlock(Partial &out, const Eigen::VectorXd &p, unsigned needs, size_t begin, size_t end) const;
+    void nlBlock(Partial &out, const Eigen::VectorXd &p, unsigned needs, size_t begin, size_t end) const;
+
+    const ChoiceModel &model_;
+    const Sample &sample_;
+    std::vector<std::vector<Term>> terms_; // per alternative
+};
+
+} // namespace engine

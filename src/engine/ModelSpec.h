@@ -1,0 +1,102 @@
+#pragma once
+// A model file as read: every section the engine estimates from, in the order written.
+
+#include "Expression.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+enum class ModelKind { MNL, NL, CNL, Other };
+
+// start lower upper status, as [Beta], [Mu] and the nest sections write them.
+struct BoundedValue {
+    double start = 0.0;
+    double lower = 0.0;
+    double upper = 0.0;
+    bool fixed = false; // status other than 0
+};
+
+struct BetaSpec {
+    std::string name;
+    BoundedValue value;
+    SourcePos pos;
+};
+
+// parameter * variable, one term of a linear utility.
+struct UtilityTerm {
+    std::string beta;
+    std::string variable;
+    SourcePos pos;
+};
+
+struct UtilitySpec {
+    long id = 0;
+    std::string name;
+    std::string availability;
+    std::vector<UtilityTerm> terms; // empty for $NONE
+    SourcePos pos;
+};
+
+struct ExpressionDef {
+    std::string name;
+    ExprPtr expr;
+    SourcePos pos;
+};
+
+struct NestSpec {
+    std::string name;
+    BoundedValue value;
+    std::vector<long> members; // alternative ids; empty in [CNLNests]
+    SourcePos pos;
+};
+
+struct NestEquality {
+    std::string first;
+    std::string second;
+    SourcePos pos;
+};
+
+struct CnlAlphaSpec {
+    std::string alternative; // alternative name
+    std::string nest;
+    BoundedValue value;
+    SourcePos pos;
+};
+
+struct RatioSpec {
+    std::string numerator;
+    std::string denominator;
+    std::string label;
+    SourcePos pos;
+};
+
+// A section, or a construct inside one, that the grammar accepts but this engine does not estimate.
+struct UnsupportedFeature {
+    std::string what; // e.g. "[PanelData]", "random coefficients in [Utilities]", "$LOOP in [Expressions]"
+    SourcePos pos;
+};
+
+struct ModelSpec {
+    std::vector<std::string> description;
+    ExprPtr choice;
+    std::vector<BetaSpec> betas;
+    std::vector<UtilitySpec> utilities;
+    std::vector<ExpressionDef> expressions;
+    ExprPtr exclude;
+    ExprPtr weight;
+    ExprPtr group;
+    std::optional<ModelKind> kind;
+    std::string kindKeyword; // as written, e.g. "$NGEV", for messages
+    std::optional<BoundedValue> mu;
+    std::vector<NestSpec> nlNests;
+    std::vector<NestEquality> nestEqualities;
+    std::vector<NestSpec> cnlNests;
+    std::vector<CnlAlphaSpec> cnlAlphas;
+    std::vector<RatioSpec> ratios;
+    std::vector<UnsupportedFeature> unsupported;
+};
+
+} // namespace engine

@@ -1,0 +1,33 @@
+#pragma once
+// Splits rows into a fixed number of blocks, runs them on a few threads and sums the blocks'
+// results in block order, so that a result never depends on which thread was faster.
+
+#include <algorithm>
+#include <cstddef>
+#include <thread>
+#include <vector>
+
+namespace engine {
+
+int workerThreads(); // both cores of a typical machine, at most what the hardware offers
+
+template<typename Partial, typename Work>
+std::vector<Partial> runBlocks(size_t rows, Partial prototype, Work work)
+{
+    const size_t blockCount = std::clamp<size_t>(rows / 4096, 1, 64);
+    std::vector<Partial> partials(blockCount, prototype);
+    auto runRange = [&](size_t firstBlock, size_t lastBlock) {
+        for (size_t b = firstBlock; b < lastBlock; ++b)
+            work(partials[b], rows * b / blockCount, rows * (b + 1) / blockCount);
+    };
+    const size_t threads = std::min<size_t>(size_t(workerThreads()), blockCount);
+    std::vector<std::thread> pool;
+    for (size_t t = 1; t < threads; ++t)
+        pool.emplace_back(runRange, blockCount * t / threads, blockCount * (t + 1) / threads);
+    runRange(0, blockCount / threads);
+    for (std::thread &thread : pool)
+        thread.join();
+    return partials;
+}
+
+} // namespace engine

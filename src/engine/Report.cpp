@@ -1,0 +1,301 @@
+#include "Report.h"
+
+#include "EngineIdentity.h"
+#include "NumberFormat.h"
+#include "TextTable.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+namespace engine {
+
+double pValue(double t)
+{
+    const double magnitude = std::fabs(t);
+    if (!(magnitude <= 5.9))
+        return 0.0;
+    return std::erfc(magnitude / std::sqrt(2.0));
+}
+
+namespace {
+
+std::string titled(const std::string &title, char underline, size_t length = 0)
+{
+    return title + "\n" + std::string(length ? length : title.size(), underline) + "\n";
+}
+
+std::string statisticLine(const std::string &label, const std::string &value)
+{
+    std::string line = label + ":";
+    if (line.size() < 31)
+        line.insert(0, 31 - line.size(), ' ');
+    return line + " " + value + "\n";
+}
+
+// The cells of one test: t, its p-value when printed, and whether it is flagged.
+struct TestCells {
+    std::string t, p;
+    bool flagged = false;
+};
+
+class ReportWriter {
+public:
+    explicit ReportWriter(const ReportContext &context)
+        : c_(context), parameters_(context.model.parameters), robust_(context.result.covariance.robust.has_value())
+    {
+        for (size_t i = 0; i < parameters_.size(); ++i)
+            order_.push_back(i);
+        std::sort(order_.begin(), order_.end(),
+                  [&](size_t a, size_t b) { return parameters_[a].name < parameters_[b].name; });
+    }
+
+    std::string write()
+    {
+        std::ostringstream out;
+        out << header() << statistics() << "\n";
+        out << utilityParameters();
+        if (c_.model.kind == ModelKind::NL)
+            out << modelParameters() << homogeneity() << "\n";
+        out << "\n" << ratios() << utilityFunctions() << "\n\n" << correlations() << "\n";
+        out << "Smallest singular value of the hessian: " << formatGeneral(c_.result.covariance.smallestSingularValue)
+            << "\n\n";
+        return out.str();
+    }
+
+private:
+    std::string header() const
+    {
+        std::string text = "// This file has automatically been generated.\n// " + c_.timestamp + "\n// "
+            + engineMaker + "\n\n" + engineTitle + "\n" + engineMaker + "\n\n";
+        for (const std::string &line : c_.spec.description)
+            text += "   " + line + "\n";
+        return text + "\n";
+    }
+
+    std::string statistics() const
+    {
+        const EstimationResult &r = c_.result;
+        std::string text;
+        text += statisticLine("Model", c_.model.kind == ModelKind::NL ? "Nested Logit" : "Logit");
+        text += statisticLine("Number of estimated parameters", std::to_string(r.estimatedParameters));
+        text += statisticLine("Number of observations", std::to_string(c_.sample.size));
+        text += statisticLine("Number of individuals", std::to_string(c_.sample.size));
+        text += statisticLine("Null log likelihood", formatFixed(r.nullLogLikelihood, 3));
+        if (r.constantsLogLikelihood)
+            text += statisticLine("Cte log likelihood", formatFixed(*r.constantsLogLikelihood, 3));
+        text += statisticLine("Init log likelihood", formatFixed(r.initialLogLikelihood, 3));
+        text += statisticLine("Final log likelihood", formatFixed(r.finalLogLikelihood, 3));
+        text += statisticLine("Likelihood ratio test", formatFixed(r.likelihoodRatio(), 3));
+        text += statisticLine("Rho-square", formatFixed(r.rhoSquare(), 3));
+        text += statisticLine("Adjusted rho-square", formatFixed(r.adjustedRhoSquare(), 3));
+        text += statisticLine("Final gradient norm", formatSignedScientific(r.gradientNorm));
+        text += statisticLine("Diagnostic", r.diagnostic);
+        if (r.iterations > 0)
+            text += statisticLine("Iterations", std::to_string(r.iterations));
+        text += statisticLine("Run time", formatDuration(r.seconds));
+        text += statisticLine("Variance-covariance", r.varianceSource);
+        text += statisticLine(c_.dataFiles.size() > 1 ? "Sample files" : "Sample file", c_.dataFiles.front());
+        for (size_t i = 1; i < c_.dataFiles.size(); ++i)
+            text += std::string(32, ' ') + c_.dataFiles[i] + "\n";
+        return text;
+    }
+
+    double standardError(const Parameter &parameter, bool robust) const
+    {
+        return std::sqrt(std::max(0.0, c_.result.variance(parameter, parameter, robust)));
+    }
+
+    TestCells test(double difference, double error) const
+    {
+        TestCells cells;
+        const double t = difference / error;
+        cells.t = formatFixed(t, 2);
+        cells.p = c_.options.printPValues ? formatFixed(pValue(t), 2) : "";
+        cells.flagged = !std::isfinite(t) || std::fabs(t) < c_.options.ttestThreshold;
+        return cells;
+    }
+
+    std::string star(bool flagged) const { return flagged ? c_.options.warningSign : ""; }
+
+    std::vector<std::string> withoutPValues(std::vector<std::string> titles) const
+    {
+        if (!c_.options.printPValues)
+            for (std::string &title : titles)
+                if (title.find("p-val") != std::string::npos)
+                    title.clear();
+        return titles;
+    }
+
+    std::string utilityParameters() const
+    {
+        std::vector<std::string> titles{"Name", "Value", "Std err", "t-test", "p-val", ""};
+        if (robust_)
+            titles.insert(titles.end(), {"Rob. std err", "Rob. t-test", "Rob. p-val", ""});
+        TextTable table(withoutPValues(titles));
+        for (size_t i : order_) {
+            const Parameter &parameter = parameters_[i];
+            if (parameter.role != ParameterRole::Beta)
+                continue;
+            const double value = c_.result.values[Eigen::Index(i)];
+            if (parameter.freeIndex < 0) {
+                table.addRow({parameter.name, formatSignificant(value), "--fixed--"});
+                continue;
+            }
+            std::vector<std::string> row{parameter.name, formatSignificant(value)};
+            for (bool robust : {false, true}) {
+                if (robust && !robust_)
+                    break;
+                const double error = standardError(parameter, robust);
+                const TestCells t = test(value, error);
+                row.insert(row.end(), {formatSignificant(error), t.t, t.p, star(t.flagged)});
+            }
+            table.addRow(row);
+        }
+        return titled("Utility parameters", '*') + table.render();
+    }
+
+    std::string modelParameters() const
+    {
+        std::vector<std::string> titles{"Name", "Value", "Std err", "t-test(0)", "p-val(0)", "t-test(1)", "p-val(1)", ""};
+        if (robust_)
+            titles.insert(titles.end(), {"Rob. std err", "Rob. t-test(0)", "Rob. p-val(0)", "Rob. t-test(1)",
+                                         "Rob. p-val(1)", ""});
+        TextTable table(withoutPValues(titles));
+        for (size_t i : order_) {
+            const Parameter &parameter = parameters_[i];
+            if (parameter.role != ParameterRole::NestCoefficient)
+                continue;
+            table.addRow(nestRow(parameter, c_.result.values[Eigen::Index(i)], true));
+        }
+        // The outside engine underlines this title as it does the one above; readers key on it.
+        return titled("Model parameters", '*', 18) + table.render();
+    }
+
+    std::vector<std::string> nestRow(const Parameter &parameter, double value, bool named) const
+    {
+        std::vector<std::string> row;
+        if (named)
+            row.push_back(parameter.name);
+        row.push_back(formatSignificant(value));
+        if (parameter.freeIndex < 0) {
+            row.push_back("--fixed--");
+            return row;
+        }
+        for (bool robust : {false, true}) {
+            if (robust && !robust_)
+                break;
+            const double error = standardError(parameter, robust);
+            const TestCells zero = test(value, error);
+            const TestCells one = test(value - 1.0, error);
+            row.insert(row.end(), {formatSignificant(error), zero.t, zero.p, one.t, one.p,
+                                   star(zero.flagged || one.flagged)});
+        }
+        return row;
+    }
+
+    std::string homogeneity() const
+    {
+        const Parameter &mu = parameters_[size_t(c_.model.mu)];
+        const double value = c_.result.values[c_.model.mu];
+        if (mu.freeIndex < 0 && value == 1.0)
+            return "";
+        std::vector<std::string> titles{"Value", "Std err", "t-test(0)", "p-val(0)", "t-test(1)", "p-val(1)", ""};
+        if (robust_)
+            titles.insert(titles.end(), {"Rob. std err", "Rob. t-test(0)", "Rob. p-val(0)", "Rob. t-test(1)",
+                                         "Rob. p-val(1)", ""});
+        TextTable table(withoutPValues(titles));
+        table.addRow(nestRow(mu, value, false));
+        return "\n" + titled("Homogeneity parameter (mu)", '*') + table.render();
+    }
+
+    std::string ratios() const
+    {
+        if (c_.spec.ratios.empty())
+            return "";
+        std::string text = titled("Ratio of parameters", '*');
+        for (const RatioSpec &ratio : c_.spec.ratios) {
+            const int a = parameters_.indexOf(ratio.numerator, ParameterRole::Beta);
+            const int b = parameters_.indexOf(ratio.denominator, ParameterRole::Beta);
+            const std::string value = a < 0 || b < 0 ? "unknown parameter"
+                : formatSignificant(c_.result.values[a] / c_.result.values[b]);
+            text += ratio.label + "\t" + value + "\n";
+        }
+        return text + "\n";
+    }
+
+    std::string utilityFunctions() const
+    {
+        std::string text = titled("Utility functions", '*');
+        for (const Alternative &alternative : c_.model.alternatives)
+            text += std::to_string(alternative.id) + "\t" + alternative.name + "\t" + alternative.availability + "\t"
+                + alternative.termsText + "\n";
+        return text;
+    }
+
+    struct PairRow {
+        std::vector<std::string> cells;
+        double robustT = 0.0;
+    };
+
+    std::string correlations() const
+    {
+        std::vector<size_t> estimated;
+        for (size_t i : order_)
+            if (parameters_[i].role == ParameterRole::Beta && parameters_[i].freeIndex >= 0)
+                estimated.push_back(i);
+        std::vector<PairRow> rows;
+        for (size_t a = 0; a < estimated.size(); ++a)
+            for (size_t b = a + 1; b < estimated.size(); ++b)
+                rows.push_back(pairRow(estimated[a], estimated[b]));
+        // Pairs least different first, where the robust tests tell it; otherwise in name order.
+        if (robust_)
+            std::stable_sort(rows.begin(), rows.end(),
+                             [](const PairRow &x, const PairRow &y) { return std::fabs(x.robustT) < std::fabs(y.robustT); });
+        std::vector<std::string> titles{"Coeff1", "Coeff2", "Covariance", "Correlation", "t-test", ""};
+        if (robust_)
+            titles.insert(titles.end(), {"Rob. covar.", "Rob. correl.", "Rob. t-test", ""});
+        TextTable table(titles);
+        for (PairRow &row : rows)
+            table.addRow(std::move(row.cells));
+        return titled("Correlation of coefficients", '*') + table.render();
+    }
+
+    PairRow pairRow(size_t a, size_t b) const
+    {
+        const Parameter &first = parameters_[a];
+        const Parameter &second = parameters_[b];
+        const double difference = c_.result.values[Eigen::Index(a)] - c_.result.values[Eigen::Index(b)];
+        PairRow row;
+        row.cells = {first.name, second.name};
+        for (bool robust : {false, true}) {
+            if (robust && !robust_)
+                break;
+            const double va = c_.result.variance(first, first, robust);
+            const double vb = c_.result.variance(second, second, robust);
+            const double cab = c_.result.variance(first, second, robust);
+            const double denominator = va + vb - 2.0 * cab;
+            const double t = denominator > 0.0 ? difference / std::sqrt(denominator) : 0.0;
+            const double correlation = va > 0.0 && vb > 0.0 ? cab / std::sqrt(va * vb) : 0.0;
+            row.cells.insert(row.cells.end(), {formatSignificant(cab), formatSignificant(correlation), formatFixed(t, 2),
+                                               star(std::fabs(t) < c_.options.ttestThreshold)});
+            if (robust)
+                row.robustT = t;
+        }
+        return row;
+    }
+
+    const ReportContext &c_;
+    const ParameterTable &parameters_;
+    bool robust_;
+    std::vector<size_t> order_;
+};
+
+} // namespace
+
+std::string writeReport(const ReportContext &context)
+{
+    return ReportWriter(context).write();
+}
+
+} // namespace engine

@@ -1,0 +1,35 @@
+#pragma once
+// The estimation report (MODEL.rep), laid out as the format's reports are, field by field.
+
+#include "ChoiceModel.h"
+#include "Estimation.h"
+#include "ModelSpec.h"
+#include "Sample.h"
+
+#include <string>
+#include <vector>
+
+namespace engine {
+
+struct ReportOptions {
+    double ttestThreshold = 1.96;
+    std::string warningSign = "*";
+    bool printPValues = true;
+};
+
+struct ReportContext {
+    const ModelSpec &spec;
+    const ChoiceModel &model;
+    const Sample &sample;
+    const EstimationResult &result;
+    std::vector<std::string> dataFiles;
+    std::string timestamp;
+    ReportOptions options;
+};
+
+std::string writeReport(const ReportContext &context);
+
+// 2 (1 - Phi(|t|)), and 0 beyond 5.9, as the format prints it.
+double pValue(double t);
+
+} // namespace engine

@@ -1,0 +1,320 @@
+#include "Sample.h"
+
+#include "EngineError.h"
+#include "ExpressionEvaluator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+
+namespace engine {
+
+bool Sample::allAlwaysAvailable() const
+{
+    for (const auto &flags : available)
+        if (std::find(flags.begin(), flags.end(), 0) != flags.end())
+            return false;
+    return true;
+}
+
+namespace {
+
+// Every name the model reads, with the place of its first use; availabilities apart, because the
+// statistics file leaves them out.
+struct NamesUsed {
+    std::map<std::string, SourcePos> all;
+    std::set<std::string> attributes;
+};
+
+void addExpressionNames(const Expr *expr, NamesUsed &used)
+{
+    if (!expr)
+        return;
+    if (expr->op == ExprOp::Name) {
+        used.all.emplace(expr->name, expr->pos);
+        used.attributes.insert(expr->name);
+    }
+    for (const auto &arg : expr->args)
+        addExpressionNames(arg.get(), used);
+}
+
+NamesUsed namesUsed(const ModelSpec &spec)
+{
+    NamesUsed used;
+    for (const UtilitySpec &utility : spec.utilities) {
+        used.all.emplace(utility.availability, utility.pos);
+        for (const UtilityTerm &term : utility.terms) {
+            used.all.emplace(term.variable, term.pos);
+            used.attributes.insert(term.variable);
+        }
+    }
+    addExpressionNames(spec.choice.get(), used);
+    addExpressionNames(spec.exclude.get(), used);
+    addExpressionNames(spec.weight.get(), used);
+    addExpressionNames(spec.group.get(), used);
+    // Expressions are followed only where used, so that an unused one may name anything.
+    std::map<std::string, const ExpressionDef *> definitions;
+    for (const ExpressionDef &definition : spec.expressions)
+        definitions[definition.name] = &definition;
+    std::set<std::string> followed;
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto &[name, pos] : std::map<std::string, SourcePos>(used.all)) {
+            auto definition = definitions.find(name);
+            if (definition == definitions.end() || !followed.insert(name).second)
+                continue;
+            addExpressionNames(definition->second->expr.get(), used);
+            grew = true;
+        }
+    }
+    return used;
+}
+
+bool isExpressionName(const ModelSpec &spec, const std::string &name)
+{
+    return std::any_of(spec.expressions.begin(), spec.expressions.end(),
+                       [&](const ExpressionDef &definition) { return definition.name == name; });
+}
+
+template<typename T>
+void keepRows(std::vector<T> &values, const std::vector<std::uint8_t> &keep)
+{
+    size_t out = 0;
+    for (size_t i = 0; i < values.size(); ++i)
+        if (keep[i])
+            values[out++] = values[i];
+    values.resize(out);
+    values.shrink_to_fit();
+}
+
+std::string rowText(const DataTable &data, size_t row)
+{
+    return "data file line " + std::to_string(data.lineOfRow[row]);
+}
+
+AttributeSummary summarise(const std::string &name, const Column &values, double missingValue)
+{
+    AttributeSummary summary;
+    summary.name = name;
+    double sum = 0.0;
+    for (double x : values) {
+        if (x == missingValue)
+            continue;
+        if (summary.count == 0)
+            summary.min = summary.max = x;
+        summary.min = std::min(summary.min, x);
+        summary.max = std::max(summary.max, x);
+        sum += x;
+        ++summary.count;
+    }
+    summary.mean = summary.count ? sum / double(summary.count) : 0.0;
+    return summary;
+}
+
+class SampleBuilder {
+public:
+    SampleBuilder(const ModelSpec &spec, const std::string &fileName, const ChoiceModel &model,
+                  DataTable &data, double missingValue)
+        : spec_(spec), fileName_(fileName), model_(model), data_(data), missing_(missingValue),
+          used_(namesUsed(spec))
+    {
+        sample_.rowsInFile = data.rows;
+    }
+
+    Sample build()
+    {
+        applyExclusion();
+        ExpressionEvaluator evaluator(spec_, fileName_, columnsByName(), data_.lineOfRow, data_.rows);
+        std::vector<std::uint8_t> keep(data_.rows, 1);
+        readAvailabilities(evaluator);
+        readChoices(evaluator, keep);
+        readWeights(evaluator);
+        Column groups = spec_.group ? evaluator.evaluate(*spec_.group) : Column(data_.rows, 1.0);
+        for (const std::string &name : model_.variables)
+            sample_.variables.push_back(evaluator.variable(name, used_.all.at(name)));
+        for (const std::string &name : used_.attributes)
+            sample_.attributes.push_back(summariseKept(evaluator.variable(name, used_.all.at(name)), name, keep));
+
+        const size_t kept = size_t(std::count(keep.begin(), keep.end(), 1));
+        sample_.excluded += data_.rows - kept;
+        if (kept < data_.rows) {
+            for (auto &column : sample_.variables)
+                keepRows(column, keep);
+            for (auto &flags : sample_.available)
+                keepRows(flags, keep);
+            keepRows(sample_.chosen, keep);
+            if (!sample_.weights.empty())
+                keepRows(sample_.weights, keep);
+            keepRows(groups, keep);
+            keepRows(data_.lineOfRow, keep);
+        }
+        sample_.size = kept;
+        if (kept == 0)
+            throw EngineError("No data in the sample: every row of the data file is excluded");
+        countGroups(groups);
+        checkUtilityVariables();
+        return std::move(sample_);
+    }
+
+private:
+    std::map<std::string, const Column *> columnsByName() const
+    {
+        std::map<std::string, const Column *> columns;
+        for (size_t i = 0; i < data_.names.size(); ++i)
+            columns[data_.names[i]] = &data_.columns[i];
+        return columns;
+    }
+
+    // Excluded rows are dropped before anything else is computed on them, so that a value
+    // that only matters for rows kept (a division, say) cannot fail on rows left out.
+    void applyExclusion()
+    {
+        if (!spec_.exclude)
+            return;
+        std::vector<std::uint8_t> keep;
+        {
+            ExpressionEvaluator evaluator(spec_, fileName_, columnsByName(), data_.lineOfRow, data_.rows);
+            const Column excluded = evaluator.evaluate(*spec_.exclude);
+            keep.resize(data_.rows);
+            for (size_t i = 0; i < data_.rows; ++i)
+                keep[i] = excluded[i] == 0.0;
+        }
+        const size_t kept = size_t(std::count(keep.begin(), keep.end(), 1));
+        sample_.excluded = data_.rows - kept;
+        for (auto &column : data_.columns)
+            keepRows(column, keep);
+        keepRows(data_.lineOfRow, keep);
+        data_.rows = kept;
+    }
+
+    void readAvailabilities(ExpressionEvaluator &evaluator)
+    {
+        for (const Alternative &alternative : model_.alternatives) {
+            const Column &values = evaluator.variable(alternative.availability, used_.all.at(alternative.availability));
+            std::vector<std::uint8_t> flags(values.size());
+            for (size_t i = 0; i < values.size(); ++i)
+                flags[i] = values[i] != 0.0 && values[i] != missing_;
+            sample_.available.push_back(std::move(flags));
+        }
+    }
+
+    // A row whose choice is no alternative, or an unavailable one, is left out with a warning,
+    // as users of the format expect; every such row is named.
+    void readChoices(ExpressionEvaluator &evaluator, std::vector<std::uint8_t> &keep)
+    {
+        const Column choice = evaluator.evaluate(*spec_.choice);
+        sample_.chosen.assign(choice.size(), -1);
+        for (size_t i = 0; i < choice.size(); ++i) {
+            if (choice[i] == missing_)
+                throw EngineError("The choice is the missing value " + formatValue(missing_) + " at "
+                                  + rowText(data_, i) + "; leave such rows out with [Exclude]");
+            const int alternative = choice[i] >= 0 ? model_.alternativeWithId(long(choice[i])) : -1;
+            if (alternative < 0) {
+                warn(i, "Alternative " + formatValue(std::trunc(choice[i])) + " is unknown: row left out");
+                keep[i] = 0;
+            } else if (!sample_.available[size_t(alternative)][i]) {
+                warn(i, "Chosen alternative " + std::to_string(model_.alternatives[size_t(alternative)].id)
+                            + " is not available: row left out");
+                keep[i] = 0;
+            }
+            sample_.chosen[i] = alternative;
+        }
+    }
+
+    void readWeights(ExpressionEvaluator &evaluator)
+    {
+        if (!spec_.weight)
+            return;
+        sample_.weights = evaluator.evaluate(*spec_.weight);
+        for (size_t i = 0; i < sample_.weights.size(); ++i) {
+            const double w = sample_.weights[i];
+            if (w == missing_ || !std::isfinite(w))
+                throw EngineError("The weight is " + formatValue(w) + " at " + rowText(data_, i));
+            if (w <= 0.0)
+                warn(i, "Weight " + formatValue(w) + " is not positive");
+        }
+    }
+
+    AttributeSummary summariseKept(const Column &values, const std::string &name, const std::vector<std::uint8_t> &keep)
+    {
+        Column kept;
+        kept.reserve(values.size());
+        for (size_t i = 0; i < values.size(); ++i)
+            if (keep[i])
+                kept.push_back(values[i]);
+        return summarise(name, kept, missing_);
+    }
+
+    void countGroups(const Column &groups)
+    {
+        std::map<long, std::pair<double, double>> counts;
+        for (size_t i = 0; i < groups.size(); ++i) {
+            auto &count = counts[long(groups[i])];
+            count.first += 1.0;
+            count.second += sample_.weightOf(i);
+        }
+        for (const auto &[group, count] : counts) {
+            sample_.groupCounts.push_back({group, count.first});
+            sample_.groupWeights.push_back({group, count.second});
+        }
+    }
+
+    // An attribute the likelihood multiplies must be a number wherever its alternative can be chosen.
+    void checkUtilityVariables() const
+    {
+        for (size_t a = 0; a < model_.alternatives.size(); ++a) {
+            const Alternative &alternative = model_.alternatives[a];
+            for (const UtilityTermRef &term : alternative.terms) {
+                const Column &values = sample_.variables[size_t(term.variable)];
+                for (size_t i = 0; i < values.size(); ++i) {
+                    if (!sample_.available[a][i])
+                        continue;
+                    if (values[i] == missing_ || !std::isfinite(values[i]))
+                        throw EngineError("Variable " + model_.variables[size_t(term.variable)] + " of alternative "
+                                          + alternative.name + " is " + formatValue(values[i]) + " at "
+                                          + rowText(data_, i) + ", where the alternative is available");
+                }
+            }
+        }
+    }
+
+    void warn(size_t row, const std::string &text)
+    {
+        sample_.rowWarnings.push_back("WARNING (" + rowText(data_, row) + ") " + text);
+    }
+
+    static std::string formatValue(double x)
+    {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%g", x);
+        return buffer;
+    }
+
+    const ModelSpec &spec_;
+    const std::string &fileName_;
+    const ChoiceModel &model_;
+    DataTable &data_;
+    double missing_;
+    NamesUsed used_;
+    Sample sample_;
+};
+
+} // namespace
+
+std::set<std::string> dataColumnsUsed(const ModelSpec &spec)
+{
+    std::set<std::string> columns;
+    for (const auto &[name, pos] : namesUsed(spec).all)
+        if (!isExpressionName(spec, name))
+            columns.insert(name);
+    return columns;
+}
+
+Sample buildSample(const ModelSpec &spec, const std::string &modelFileName, const ChoiceModel &model,
+                   DataTable &data, double missingValue)
+{
+    return SampleBuilder(spec, modelFileName, model, data, missingValue).build();
+}
+
+} // namespace engine

@@ -1,0 +1,48 @@
+#pragma once
+// The estimation sample: the rows kept, with what the likelihood reads and what the
+// statistics file reports of them.
+
+#include "ChoiceModel.h"
+#include "DataFile.h"
+#include "ModelSpec.h"
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+struct AttributeSummary {
+    std::string name;
+    size_t count = 0; // values other than the missing-value code
+    double mean = 0.0;
+    double min = 0.0;
+    double max = 0.0;
+};
+
+struct Sample {
+    size_t size = 0;
+    std::vector<std::vector<double>> variables;  // per ChoiceModel::variables
+    std::vector<std::vector<std::uint8_t>> available; // per alternative
+    std::vector<std::int32_t> chosen;            // alternative index per row
+    std::vector<double> weights;                 // empty when the model has no [Weight]
+
+    // For the statistics file.
+    size_t rowsInFile = 0;
+    size_t excluded = 0;
+    std::vector<std::string> rowWarnings;
+    std::vector<AttributeSummary> attributes;    // sorted by name
+    std::vector<std::pair<long, double>> groupCounts, groupWeights; // by group id
+
+    double weightOf(size_t row) const { return weights.empty() ? 1.0 : weights[row]; }
+    bool allAlwaysAvailable() const;
+};
+
+// The data columns a model reads, by name (expression names excluded).
+std::set<std::string> dataColumnsUsed(const ModelSpec &spec);
+
+Sample buildSample(const ModelSpec &spec, const std::string &modelFileName, const ChoiceModel &model,
+                   DataTable &data, double missingValue);
+
+} // namespace engine

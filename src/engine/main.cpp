@@ -1,0 +1,9 @@
+#include "engine/EngineRun.h"
+
+#include <string>
+#include <vector>
+
+int main(int argc, char *argv[])
+{
+    return engine::runEngine(std::vector<std::string>(argv + 1, argv + argc));
+}
