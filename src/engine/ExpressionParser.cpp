@@ -1,0 +1,240 @@
+#include "ExpressionParser.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace engine {
+namespace {
+
+// Deep enough for any hand-written model, shallow enough that nobody's recursion over the
+// tree (this parser's, the evaluator's, the destructor's) runs out of stack.
+constexpr int kMaxDepth = 1000;
+
+constexpr int kNotLevel = 3;
+constexpr int kUnaryMinusLevel = 8;
+
+struct BinaryOp {
+    ExprOp op;
+    int level;
+    bool rightAssociative;
+};
+
+struct Function {
+    std::string_view lower;
+    std::string_view upper;
+    ExprOp op;
+    int arity;
+};
+
+constexpr Function kFunctions[] = {
+    {"exp", "EXP", ExprOp::Exp, 1},   {"log", "LOG", ExprOp::Log, 1},
+    {"ln", "LN", ExprOp::Log, 1},     {"sqrt", "SQRT", ExprOp::Sqrt, 1},
+    {"abs", "ABS", ExprOp::Abs, 1},   {"int", "INT", ExprOp::Int, 1},
+    {"max", "MAX", ExprOp::Max, 2},   {"min", "MIN", ExprOp::Min, 2},
+};
+
+const Function *findFunction(const std::string &name)
+{
+    for (const Function &function : kFunctions) {
+        if (name == function.lower || name == function.upper)
+            return &function;
+    }
+    return nullptr;
+}
+
+struct Parsed {
+    ExprPtr expr;
+    int depth = 1;
+};
+
+class ExpressionParser {
+public:
+    explicit ExpressionParser(TokenCursor &cursor) : m_cursor(cursor) {}
+
+    ExprPtr run() { return parse(1, 0).expr; }
+
+private:
+    std::optional<BinaryOp> binaryAhead() const
+    {
+        const Token &token = m_cursor.peek();
+        if (token.kind == TokenKind::Name) {
+            // The word operators are names when a definition follows: `OR = 2` defines OR.
+            if (m_cursor.atSymbol("=", 1))
+                return std::nullopt;
+            if (token.text == "OR")
+                return BinaryOp{ExprOp::Or, 1, false};
+            if (token.text == "AND")
+                return BinaryOp{ExprOp::And, 1, false};
+            if (token.text == "mod" || token.text == "MOD")
+                return BinaryOp{ExprOp::Mod, 6, true};
+            return std::nullopt;
+        }
+        if (token.kind != TokenKind::Symbol)
+            return std::nullopt;
+        struct Entry {
+            std::string_view symbol;
+            BinaryOp op;
+        };
+        static constexpr Entry kTable[] = {
+            {"||", {ExprOp::Or, 1, false}},         {"&&", {ExprOp::And, 1, false}},
+            {"=", {ExprOp::Equal, 2, true}},        {"==", {ExprOp::Equal, 2, true}},
+            {"!=", {ExprOp::NotEqual, 2, true}},    {"<>", {ExprOp::NotEqual, 2, true}},
+            {"<", {ExprOp::Less, 2, true}},         {"<=", {ExprOp::LessEqual, 2, true}},
+            {">", {ExprOp::Greater, 2, true}},      {">=", {ExprOp::GreaterEqual, 2, true}},
+            {"+", {ExprOp::Add, 4, false}},         {"-", {ExprOp::Sub, 4, false}},
+            {"*", {ExprOp::Mul, 5, false}},         {"/", {ExprOp::Div, 5, false}},
+            {"%", {ExprOp::Mod, 6, true}},          {"^", {ExprOp::Pow, 7, true}},
+            {"**", {ExprOp::Pow, 7, true}},
+        };
+        for (const Entry &entry : kTable) {
+            if (token.text == entry.symbol)
+                return entry.op;
+        }
+        return std::nullopt;
+    }
+
+    void checkDepth(int depth, SourcePos pos) const
+    {
+        if (depth > kMaxDepth)
+            m_cursor.failAt(pos, "expression is nested more than " + std::to_string(kMaxDepth)
+                                     + " levels deep");
+    }
+
+    Parsed parse(int minLevel, int nesting)
+    {
+        checkDepth(nesting, m_cursor.peek().pos);
+        Parsed left = prefix(nesting);
+        while (const std::optional<BinaryOp> binary = binaryAhead()) {
+            if (binary->level < minLevel)
+                break;
+            const Token &opToken = m_cursor.next();
+            Parsed right = parse(binary->rightAssociative ? binary->level : binary->level + 1,
+                                 nesting + 1);
+            left = checked(node(binary->op, opToken.pos, std::move(left), std::move(right)));
+        }
+        return left;
+    }
+
+    static Parsed node(ExprOp op, SourcePos pos, Parsed first, Parsed second = {})
+    {
+        Parsed result;
+        result.expr = std::make_unique<Expr>();
+        result.expr->op = op;
+        result.expr->pos = pos;
+        result.depth = first.depth + 1;
+        result.expr->args.push_back(std::move(first.expr));
+        if (second.expr) {
+            result.depth = std::max(result.depth, second.depth + 1);
+            result.expr->args.push_back(std::move(second.expr));
+        }
+        return result;
+    }
+
+    Parsed leaf(ExprOp op, const Token &token, double value = 0.0)
+    {
+        Parsed result;
+        result.expr = std::make_unique<Expr>();
+        result.expr->op = op;
+        result.expr->pos = token.pos;
+        result.expr->value = value;
+        if (op == ExprOp::Name)
+            result.expr->name = token.text;
+        return result;
+    }
+
+    bool numberAhead(size_t ahead) const
+    {
+        const TokenKind kind = m_cursor.peek(ahead).kind;
+        return kind == TokenKind::Integer || kind == TokenKind::Real || kind == TokenKind::Time;
+    }
+
+    Parsed checked(Parsed parsed) const
+    {
+        checkDepth(parsed.depth, parsed.expr->pos);
+        return parsed;
+    }
+
+    Parsed prefix(int nesting)
+    {
+        const Token &token = m_cursor.peek();
+        // A sign written against a number is part of it, as in the reference engine: -2 ^ 2 = 4
+        // either way, since unary minus binds tighter than ^, but +3 exists only in this form.
+        if ((m_cursor.atSymbol("-") || m_cursor.atSymbol("+")) && numberAhead(1)
+            && m_cursor.peek(1).glued) {
+            const bool negative = m_cursor.next().text == "-";
+            const Token &number = m_cursor.next();
+            return leaf(ExprOp::Number, token, negative ? -number.number : number.number);
+        }
+        if (m_cursor.atSymbol("!") || m_cursor.atSymbol("-")) {
+            const bool isNot = m_cursor.next().text == "!";
+            Parsed operand = parse(isNot ? kNotLevel + 1 : kUnaryMinusLevel + 1, nesting + 1);
+            return checked(node(isNot ? ExprOp::Not : ExprOp::Negate, token.pos, std::move(operand)));
+        }
+        if (numberAhead(0))
+            return leaf(ExprOp::Number, m_cursor.next(), token.number);
+        if (m_cursor.atSymbol("(")) {
+            m_cursor.next();
+            Parsed inner = parse(1, nesting + 1);
+            expectClosing();
+            return inner;
+        }
+        if (m_cursor.atKeyword("$DERIV"))
+            return derivative(nesting);
+        if (token.kind == TokenKind::Name) {
+            const Function *function = findFunction(token.text);
+            if (function && m_cursor.atSymbol("(", 1))
+                return call(*function, nesting);
+            return leaf(ExprOp::Name, m_cursor.next());
+        }
+        m_cursor.fail("an expression");
+    }
+
+    void expectClosing()
+    {
+        if (!m_cursor.atSymbol(")"))
+            m_cursor.fail(binaryAhead() ? "an operand" : "an operator or ')'");
+        m_cursor.next();
+    }
+
+    Parsed call(const Function &function, int nesting)
+    {
+        const SourcePos pos = m_cursor.next().pos;
+        m_cursor.next(); // (
+        Parsed first = parse(1, nesting + 1);
+        Parsed second;
+        if (function.arity == 2) {
+            if (!m_cursor.atSymbol(","))
+                m_cursor.fail("an operator or ','");
+            m_cursor.next();
+            second = parse(1, nesting + 1);
+        }
+        expectClosing();
+        return checked(node(function.op, pos, std::move(first), std::move(second)));
+    }
+
+    Parsed derivative(int nesting)
+    {
+        const SourcePos pos = m_cursor.next().pos;
+        m_cursor.expectSymbol("(");
+        Parsed of = parse(1, nesting + 1);
+        if (!m_cursor.atSymbol(","))
+            m_cursor.fail("an operator or ','");
+        m_cursor.next();
+        const std::string variable = m_cursor.expectName("the name to differentiate by").text;
+        m_cursor.expectSymbol(")");
+        Parsed result = checked(node(ExprOp::Deriv, pos, std::move(of)));
+        result.expr->name = variable;
+        return result;
+    }
+
+    TokenCursor &m_cursor;
+};
+
+} // namespace
+
+ExprPtr parseExpression(TokenCursor &cursor)
+{
+    return ExpressionParser(cursor).run();
+}
+
+} // namespace engine

@@ -1,0 +1,394 @@
+#include "ModelReader.h"
+
+#include "ExpressionParser.h"
+#include "ModelChecks.h"
+#include "TokenCursor.h"
+
+namespace engine {
+namespace {
+
+constexpr std::string_view kModelTypes = "a model type ($MNL, $NL, $CNL, $NGEV, $BP or $OL)";
+
+class ModelReader {
+public:
+    ModelReader(std::string_view text, const std::string &fileName)
+        : m_cursor(tokenizeModel(text, fileName), fileName)
+    {
+        m_context.fileName = fileName;
+    }
+
+    ModelSpec run()
+    {
+        while (m_cursor.peek().kind != TokenKind::End)
+            section();
+        requireSection(m_spec.choice != nullptr, "Choice");
+        requireSection(!m_spec.betas.empty(), "Beta");
+        requireSection(!m_spec.utilities.empty(), "Utilities");
+        if (m_spec.kind == ModelKind::Other)
+            m_spec.unsupported.push_back({"model type " + m_spec.kindKeyword, m_context.kindPos});
+        checkModel(m_spec, m_context);
+        return std::move(m_spec);
+    }
+
+private:
+    void requireSection(bool present, const std::string &name) const
+    {
+        if (!present)
+            m_cursor.failAt(m_cursor.peek().pos, "the model has no [" + name + "] section");
+    }
+
+    void section()
+    {
+        const Token &header = m_cursor.peek();
+        if (header.kind != TokenKind::Section)
+            m_cursor.fail("a section header such as [Beta]");
+        m_cursor.next();
+        const std::string &name = header.text;
+        if (name == "ModelDescription") {
+            description();
+        } else if (name == "Choice") {
+            m_spec.choice = expressionSection(false);
+        } else if (name == "Exclude") {
+            m_spec.exclude = expressionSection(true);
+        } else if (name == "Weight") {
+            m_spec.weight = expressionSection(true);
+        } else if (name == "Group") {
+            m_spec.group = expressionSection(true);
+        } else if (name == "Beta") {
+            list(false, [this] { beta(); });
+        } else if (name == "Utilities") {
+            list(false, [this] { utility(); });
+        } else if (name == "Expressions") {
+            list(true, [this] { expression(); });
+        } else if (name == "Model") {
+            model();
+        } else if (name == "Mu") {
+            m_spec.mu = boundedValue();
+            endOfSection();
+        } else if (name == "NLNests") {
+            list(true, [this] { nlNest(); });
+        } else if (name == "ConstraintNestCoef") {
+            list(true, [this] { nestEquality(); });
+        } else if (name == "CNLNests") {
+            list(true, [this] { cnlNest(); });
+        } else if (name == "CNLAlpha") {
+            list(true, [this] { cnlAlpha(); });
+        } else if (name == "Ratios") {
+            list(true, [this] { ratio(); });
+        } else if (name == "LaTeX") {
+            list(true, [this] { latex(); });
+        } else if (name == "DataFile") {
+            dataFile();
+        } else if (name == "Draws") {
+            m_cursor.expectInteger("the number of draws (an integer)");
+            endOfSection();
+        } else if (name == "Scale") {
+            scale(header);
+        } else if (name == "SampleEnum") {
+            sampleEnum(header);
+        } else if (name == "ConstantProduct") {
+            obsolete(header);
+        } else if (name == "Box-Cox" || name == "Box-Tukey") {
+            m_cursor.failAt(header.pos, "[" + name + "] is recognised but has no syntax: remove it");
+        } else {
+            skipUnsupported(header);
+        }
+    }
+
+    // After a section's content, the next section or the end must follow.
+    void endOfSection(const std::string &expected = "the next section")
+    {
+        if (!m_cursor.atSectionEnd())
+            m_cursor.fail(expected);
+    }
+
+    bool acceptNone()
+    {
+        if (!m_cursor.atKeyword("$NONE"))
+            return false;
+        m_cursor.next();
+        endOfSection();
+        return true;
+    }
+
+    template<typename Entry>
+    void list(bool noneAllowed, Entry entry)
+    {
+        if (noneAllowed && acceptNone())
+            return;
+        if (m_cursor.atSectionEnd())
+            m_cursor.fail(noneAllowed ? "an entry or $NONE" : "an entry");
+        while (!m_cursor.atSectionEnd())
+            entry();
+    }
+
+    bool numberAhead() const
+    {
+        const auto number = [this](size_t ahead) {
+            const TokenKind kind = m_cursor.peek(ahead).kind;
+            return kind == TokenKind::Integer || kind == TokenKind::Real;
+        };
+        return number(0)
+               || ((m_cursor.atSymbol("-") || m_cursor.atSymbol("+")) && number(1)
+                   && m_cursor.peek(1).glued);
+    }
+
+    void description()
+    {
+        while (!m_cursor.atSectionEnd()) {
+            const Token &line = m_cursor.peek();
+            if (line.kind != TokenKind::String && line.kind != TokenKind::Name)
+                m_cursor.fail("a description (a string in double quotes)");
+            m_spec.description.push_back(m_cursor.next().text);
+        }
+    }
+
+    ExprPtr expressionSection(bool noneAllowed)
+    {
+        if (noneAllowed && acceptNone())
+            return nullptr;
+        if (m_cursor.atSectionEnd())
+            m_cursor.fail(noneAllowed ? "an expression or $NONE" : "an expression");
+        ExprPtr expr = parseExpression(m_cursor);
+        endOfSection("an operator or the next section");
+        return expr;
+    }
+
+    BoundedValue boundedValue()
+    {
+        BoundedValue value;
+        value.start = m_cursor.expectNumber("a start value");
+        value.lower = m_cursor.expectNumber("a lower bound");
+        value.upper = m_cursor.expectNumber("an upper bound");
+        value.fixed = m_cursor.expectInteger("an integer status (0 estimated, 1 fixed)") != 0;
+        return value;
+    }
+
+    void beta()
+    {
+        const Token &name = m_cursor.expectName("a parameter name");
+        m_spec.betas.push_back({name.text, boundedValue(), name.pos});
+    }
+
+    void utility()
+    {
+        UtilitySpec utility;
+        utility.pos = m_cursor.peek().pos;
+        utility.id = m_cursor.expectInteger("an alternative id (an integer)");
+        utility.name = m_cursor.expectName("the alternative's name").text;
+        utility.availability = m_cursor.expectName("the availability (one name)").text;
+        if (m_cursor.atKeyword("$NONE")) {
+            m_cursor.next();
+        } else {
+            utility.terms.push_back(utilityTerm());
+            while (m_cursor.atSymbol("+")) {
+                m_cursor.next();
+                utility.terms.push_back(utilityTerm());
+            }
+        }
+        if (!m_cursor.atSectionEnd() && !numberAhead())
+            m_cursor.fail(utility.terms.empty() ? "the next alternative or the next section"
+                                                : "'+', the next alternative or the next section");
+        m_spec.utilities.push_back(std::move(utility));
+    }
+
+    UtilityTerm utilityTerm()
+    {
+        const Token &beta = m_cursor.expectName("a parameter name");
+        m_context.parameterUses.push_back({beta.text, beta.pos});
+        for (const auto &[open, close] : {std::pair{"[", "]"}, std::pair{"{", "}"}}) {
+            if (!m_cursor.atSymbol(open))
+                continue;
+            const SourcePos pos = m_cursor.next().pos;
+            const Token &sigma = m_cursor.expectName("the name of a standard deviation parameter");
+            m_context.parameterUses.push_back({sigma.text, sigma.pos});
+            m_cursor.expectSymbol(close);
+            m_spec.unsupported.push_back({"random coefficients in [Utilities]", pos});
+        }
+        m_cursor.expectSymbol("*");
+        const Token &variable = m_cursor.expectName("a variable name after '*'");
+        return {beta.text, variable.text, beta.pos};
+    }
+
+    void expression()
+    {
+        if (m_cursor.atKeyword("$LOOP"))
+            return loop();
+        ExpressionDef def;
+        const Token &name = m_cursor.expectName("a name to define");
+        def.name = name.text;
+        def.pos = name.pos;
+        m_cursor.expectSymbol("=");
+        def.expr = parseExpression(m_cursor);
+        endOfDefinition();
+        // A second definition of a name replaces the first in its place, as in the reference engine.
+        for (ExpressionDef &earlier : m_spec.expressions) {
+            if (earlier.name == def.name) {
+                earlier = std::move(def);
+                return;
+            }
+        }
+        m_spec.expressions.push_back(std::move(def));
+    }
+
+    void endOfDefinition()
+    {
+        if (!m_cursor.atSectionEnd() && m_cursor.peek().kind != TokenKind::Name
+            && !m_cursor.atKeyword("$LOOP"))
+            m_cursor.fail("an operator, the next definition or the next section");
+    }
+
+    // $LOOP {var from to step} name = expression
+    void loop()
+    {
+        const SourcePos pos = m_cursor.next().pos;
+        m_cursor.expectSymbol("{");
+        m_cursor.expectName("the loop variable");
+        m_cursor.expectNumber("the loop's first value");
+        m_cursor.expectNumber("the loop's last value");
+        m_cursor.expectNumber("the loop's step");
+        m_cursor.expectSymbol("}");
+        m_cursor.expectName("a name to define");
+        m_cursor.expectSymbol("=");
+        parseExpression(m_cursor);
+        endOfDefinition();
+        m_spec.unsupported.push_back({"$LOOP in [Expressions]", pos});
+    }
+
+    void model()
+    {
+        const Token &keyword = m_cursor.peek();
+        if (keyword.kind != TokenKind::Keyword)
+            m_cursor.fail(std::string(kModelTypes));
+        const std::string &text = keyword.text;
+        if (text == "$MNL")
+            m_spec.kind = ModelKind::MNL;
+        else if (text == "$NL")
+            m_spec.kind = ModelKind::NL;
+        else if (text == "$CNL")
+            m_spec.kind = ModelKind::CNL;
+        else if (text == "$NGEV" || text == "$BP" || text == "$OL")
+            m_spec.kind = ModelKind::Other;
+        else
+            m_cursor.fail(std::string(kModelTypes));
+        m_spec.kindKeyword = text;
+        m_context.kindPos = keyword.pos;
+        m_cursor.next();
+        endOfSection();
+    }
+
+    void nlNest()
+    {
+        NestSpec nest;
+        const Token &name = m_cursor.expectName("a nest name");
+        nest.name = name.text;
+        nest.pos = name.pos;
+        nest.value = boundedValue();
+        std::vector<SourcePos> positions;
+        do {
+            positions.push_back(m_cursor.peek().pos);
+            nest.members.push_back(m_cursor.expectInteger("an alternative id (an integer)"));
+        } while (numberAhead());
+        m_spec.nlNests.push_back(std::move(nest));
+        m_context.memberPos.push_back(std::move(positions));
+    }
+
+    void nestEquality()
+    {
+        const Token &first = m_cursor.expectName("a nest name");
+        m_cursor.expectSymbol("=");
+        const Token &second = m_cursor.expectName("a nest name after '='");
+        m_spec.nestEqualities.push_back({first.text, second.text, first.pos});
+    }
+
+    void cnlNest()
+    {
+        const Token &name = m_cursor.expectName("a nest name");
+        m_spec.cnlNests.push_back({name.text, boundedValue(), {}, name.pos});
+    }
+
+    void cnlAlpha()
+    {
+        const Token &alternative = m_cursor.expectName("an alternative name");
+        const Token &nest = m_cursor.expectName("a nest name");
+        m_spec.cnlAlphas.push_back({alternative.text, nest.text, boundedValue(), alternative.pos});
+    }
+
+    void ratio()
+    {
+        const Token &numerator = m_cursor.expectName("a parameter name (the numerator)");
+        const Token &denominator = m_cursor.expectName("a parameter name (the denominator)");
+        const Token &label = m_cursor.expectName("a label for the ratio");
+        m_spec.ratios.push_back({numerator.text, denominator.text, label.text, numerator.pos});
+    }
+
+    void latex()
+    {
+        m_cursor.expectName("a parameter name");
+        if (m_cursor.peek().kind != TokenKind::String)
+            m_cursor.fail("its LaTeX text in double quotes");
+        m_cursor.next();
+    }
+
+    void dataFile()
+    {
+        if (!m_cursor.atKeyword("$COLUMNS"))
+            m_cursor.fail("$COLUMNS");
+        m_cursor.next();
+        m_cursor.expectSymbol("=");
+        m_cursor.expectInteger("the number of columns (an integer)");
+        endOfSection();
+    }
+
+    // The canonical form the reference engine writes back carries "[Scale] 1 1 1 1 1": a scale
+    // fixed at one changes nothing, so only other scales make the model unsupported.
+    void scale(const Token &header)
+    {
+        if (acceptNone())
+            return;
+        bool identity = true;
+        while (!m_cursor.atSectionEnd()) {
+            m_cursor.expectInteger("a group id (an integer)");
+            const BoundedValue value = boundedValue();
+            identity = identity && value.fixed && value.start == 1.0;
+        }
+        if (!identity)
+            m_spec.unsupported.push_back({"[" + header.text + "]", header.pos});
+    }
+
+    // Also in that canonical form, as 0: the number of simulated choices, none.
+    void sampleEnum(const Token &header)
+    {
+        if (m_cursor.expectInteger("the number of simulated choices (an integer)") != 0)
+            m_spec.unsupported.push_back({"[" + header.text + "]", header.pos});
+        endOfSection();
+    }
+
+    void obsolete(const Token &header)
+    {
+        if (!acceptNone())
+            m_cursor.failAt(header.pos, "[" + header.text + "] is obsolete and no longer supported");
+    }
+
+    void skipUnsupported(const Token &header)
+    {
+        if (m_cursor.atSectionEnd() || acceptNone())
+            return;
+        m_spec.unsupported.push_back({"[" + header.text + "]", header.pos});
+        while (!m_cursor.atSectionEnd())
+            m_cursor.next();
+    }
+
+    TokenCursor m_cursor;
+    ModelSpec m_spec;
+    ReadContext m_context;
+};
+
+} // namespace
+
+ModelSpec readModel(std::string_view text, const std::string &fileName)
+{
+    return ModelReader(text, fileName).run();
+}
+
+} // namespace engine

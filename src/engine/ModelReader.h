@@ -1,0 +1,20 @@
+#pragma once
+// Reader of model files (.mod). Hand-written lexer and recursive descent: the grammar is small and
+// a parser generator would buy nothing but a build step.
+
+#include "ModelSpec.h"
+
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+// Reads every file the reference engine accepts the same way, and a few spellings it rejects only
+// for want of a blank after a name (`beta*x`, `log(x)`, `x;`). Throws EngineError
+// "FILE:LINE:COLUMN: ..." on a syntax error and on the checks that need only the file: duplicate
+// parameters, alternatives and nests, unknown parameters in utilities, unknown nest members and
+// nests, alternatives in two nests or (for $NL) in none. Sections the engine does not estimate are
+// read and listed in ModelSpec::unsupported.
+ModelSpec readModel(std::string_view text, const std::string &fileName);
+
+} // namespace engine

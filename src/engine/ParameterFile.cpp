@@ -1,0 +1,349 @@
+#include "ParameterFile.h"
+
+#include "EngineError.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <climits>
+#include <functional>
+#include <optional>
+
+namespace engine {
+namespace {
+
+enum class ValueType { String, Integer, Real };
+
+struct Value {
+    std::string text;
+    bool quoted = false;
+    std::optional<long> integer;
+    std::optional<double> real; // also set for integers
+};
+
+struct Key {
+    std::string_view section;
+    std::string_view name;
+    ValueType type;
+    std::function<void(EngineSettings &, const Value &)> apply;
+};
+
+// Keys the reference engine reads (its parameters.out lists them) that change nothing here.
+constexpr std::string_view kIgnoredKeys[] = {
+    "gevScreenPrintLevel", "gevLogFilePrintLevel", "gevRandomDistrib", "gevPrintVarCovarAsList",
+    "gevPrintVarCovarAsMatrix", "gevDecimalDigitsStats", "gevSignificantDigitsParameters",
+    "gevDecimalDigitsTTest", "gevForceScientificNotation", "gevNumberOfThreads", "gevStopFileName",
+    "gevStoreDataOnFile", "gevBufferSize", "gevOne", "gevGeneratePythonFile",
+    "gevReadDrawsFromFile", "gevSeed", "gevDumpDrawsOnFile", "gevSummaryParameters",
+    "gevGenerateActualSample", "gevDataFileDisplayStep", "gevDebugDataFirstRow",
+    "gevDebugDataLastRow", "gevAutomaticScalingOfLinearUtility", "gevCheckDerivatives",
+    "gevSaveIntermediateResults", "gevSummaryFile", "gevGenerateFilesForDenis",
+    "BTRForceExactHessianIfMnl", "BTREta1", "BTREta2", "BTRGamma2",
+    "BTRIncreaseTRRadius", "BTRInitQuasiNewtonWithTrueHessian", "BTRInitQuasiNewtonWithBHHH",
+    "BTRSignificantDigits", "BTRUsePreconditioner", "BTRMaxTRRadius", "BTRTypf",
+    "BTRExactHessian", "BTRCheapHessian", "BTRInitRadius", "BTRMinTRRadius", "BTRArmijoBeta1",
+    "BTRArmijoBeta2", "BTRStartDraws", "BTRIncreaseDraws", "BTRMaxGcpIter",
+    "BTRUnfeasibleCGIterations", "BTRQuasiNewtonUpdate", "BTRKappaUbs", "BTRKappaLbs",
+    "BTRKappaFrd", "BTRKappaEpp", "cfsqpEpsEqn", "solvoptErrorArgument", "solvoptErrorFunction",
+    "solvoptDisplay",
+};
+
+int asInt(const Value &value) { return static_cast<int>(*value.integer); }
+
+const std::vector<Key> &keys()
+{
+    static const std::vector<Key> table = {
+        {"GEV", "gevAlgo", ValueType::String,
+         [](EngineSettings &s, const Value &v) { s.gevAlgo = v.text; }},
+        {"GEV", "gevVarCovarFromBHHH", ValueType::Integer,
+         [](EngineSettings &s, const Value &v) { s.varCovarFromBHHH = *v.integer != 0; }},
+        {"GEV", "gevTtestThreshold", ValueType::Real,
+         [](EngineSettings &s, const Value &v) { s.ttestThreshold = *v.real; }},
+        {"GEV", "gevWarningSign", ValueType::String,
+         [](EngineSettings &s, const Value &v) { s.warningSign = v.text; }},
+        {"GEV", "gevPrintPValue", ValueType::Integer,
+         [](EngineSettings &s, const Value &v) { s.printPValue = *v.integer != 0; }},
+        {"GEV", "gevMissingValue", ValueType::Real,
+         [](EngineSettings &s, const Value &v) { s.missingValue = *v.real; }},
+        {"GEV", "gevMinimumMu", ValueType::Real,
+         [](EngineSettings &s, const Value &v) { s.minimumMu = *v.real; }},
+        {"GEV", "gevSingularValueThreshold", ValueType::Real,
+         [](EngineSettings &s, const Value &v) { s.singularValueThreshold = *v.real; }},
+        {"BasicTrustRegion", "BTRMaxIter", ValueType::Integer,
+         [](EngineSettings &s, const Value &v) { s.btrMaxIter = asInt(v); }},
+        {"BasicTrustRegion", "BTRTolerance", ValueType::Real,
+         [](EngineSettings &s, const Value &v) { s.btrTolerance = *v.real; }},
+        {"cfsqp", "cfsqpMaxIter", ValueType::Integer,
+         [](EngineSettings &s, const Value &v) { s.cfsqpMaxIter = asInt(v); }},
+        {"cfsqp", "cfsqpEps", ValueType::Real,
+         [](EngineSettings &s, const Value &v) { s.cfsqpEps = *v.real; }},
+        {"solvopt", "solvoptMaxIter", ValueType::Integer,
+         [](EngineSettings &s, const Value &v) { s.solvoptMaxIter = asInt(v); }},
+    };
+    return table;
+}
+
+bool isKnownSection(std::string_view name)
+{
+    return name == "GEV" || name == "BasicTrustRegion" || name == "cfsqp" || name == "solvopt";
+}
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v' || c == ','
+           || c == ';';
+}
+
+enum class TokenKind { End, Section, Equals, String, Word };
+
+struct Token {
+    TokenKind kind = TokenKind::End;
+    std::string text;
+    int line = 1;
+};
+
+class ParameterReader {
+public:
+    ParameterReader(std::string_view text, const std::string &fileName)
+        : m_text(text), m_file(fileName)
+    {
+    }
+
+    EngineSettings run()
+    {
+        for (Token token = next(); token.kind != TokenKind::End; token = next()) {
+            if (token.kind == TokenKind::Section) {
+                m_section = token.text;
+                if (!isKnownSection(m_section))
+                    warn(token.line, "section [" + m_section + "] is not used by this engine and is ignored");
+                continue;
+            }
+            if (token.kind != TokenKind::Word || number(token.text).real)
+                fail(token.line, "expected a key or a [section], found " + describe(token));
+            entry(token);
+        }
+        return std::move(m_settings);
+    }
+
+private:
+    [[noreturn]] void fail(int line, const std::string &message) const
+    {
+        throw EngineError(m_file + ':' + std::to_string(line) + ": " + message);
+    }
+
+    void warn(int line, const std::string &message)
+    {
+        m_settings.warnings.push_back(m_file + ':' + std::to_string(line) + ": " + message);
+    }
+
+    static std::string describe(const Token &token)
+    {
+        switch (token.kind) {
+        case TokenKind::End: return "end of file";
+        case TokenKind::Section: return "[" + token.text + "]";
+        case TokenKind::Equals: return "'='";
+        case TokenKind::String: return "\"" + token.text + "\"";
+        case TokenKind::Word: break;
+        }
+        return "'" + token.text + "'";
+    }
+
+    void entry(const Token &keyToken)
+    {
+        const std::string &name = keyToken.text;
+        const int line = keyToken.line;
+        if (Token equals = next(); equals.kind != TokenKind::Equals)
+            fail(line, "expected '=' after " + name + ", found " + describe(equals));
+        const Token valueToken = next();
+        if (valueToken.kind != TokenKind::String && valueToken.kind != TokenKind::Word)
+            fail(line, "expected a value for " + name + ", found " + describe(valueToken));
+        if (m_section.empty())
+            fail(line, "key " + name + " comes before any [section]");
+        Value value;
+        if (valueToken.kind == TokenKind::String)
+            value.quoted = true;
+        else
+            value = number(valueToken.text);
+        value.text = valueToken.text;
+
+        if (std::find(std::begin(kIgnoredKeys), std::end(kIgnoredKeys), name) != std::end(kIgnoredKeys)) {
+            warn(line, name + " has no effect in this engine and is ignored");
+            return;
+        }
+        const auto found = std::find_if(keys().begin(), keys().end(),
+                                        [&](const Key &key) { return key.name == name; });
+        const Key *key = found == keys().end() ? nullptr : &*found;
+        if (!key) {
+            if (isKnownSection(m_section))
+                warn(line, "unknown key " + name + " in [" + m_section + "] is ignored");
+            return;
+        }
+        if (key->section != m_section) {
+            if (!isKnownSection(m_section))
+                return; // the whole section is ignored, and said so once
+            fail(line, "key " + name + " belongs in section [" + std::string(key->section) + "], not ["
+                           + m_section + "]");
+        }
+        checkType(*key, value, line);
+        key->apply(m_settings, value);
+        checkRange(*key, value, line);
+    }
+
+    void checkType(const Key &key, const Value &value, int line) const
+    {
+        const std::string name(key.name);
+        if (key.type == ValueType::String && !value.quoted)
+            fail(line, name + " needs a string in double quotes, found " + value.text);
+        if (key.type == ValueType::Integer && !value.integer)
+            fail(line, name + " needs an integer, found " + value.text);
+        if (key.type == ValueType::Real && !value.real)
+            fail(line, name + " needs a number, found " + value.text);
+        if (key.type == ValueType::Integer && (*value.integer < INT_MIN || *value.integer > INT_MAX))
+            fail(line, name + " is out of range: " + value.text);
+    }
+
+    void checkRange(const Key &key, const Value &value, int line) const
+    {
+        const std::string name(key.name);
+        if (name == "gevAlgo" && value.text != "BIO" && value.text != "CFSQP" && value.text != "SOLVOPT")
+            fail(line, "gevAlgo \"" + value.text
+                           + "\" is unknown: this engine offers \"BIO\", \"CFSQP\" and \"SOLVOPT\"");
+        if (key.type == ValueType::Integer && name.find("MaxIter") != std::string::npos
+            && *value.integer < 0)
+            fail(line, name + " cannot be negative: " + value.text);
+        const bool positive = name == "BTRTolerance" || name == "cfsqpEps" || name == "gevMinimumMu";
+        if (positive && !(*value.real > 0))
+            fail(line, name + " must be positive: " + value.text);
+    }
+
+    // Decimal or hexadecimal integers, and reals; anything else is a bare word.
+    static Value number(std::string_view text)
+    {
+        Value value;
+        std::string_view digits = text;
+        const bool negative = !digits.empty() && digits[0] == '-';
+        if (!digits.empty() && (digits[0] == '-' || digits[0] == '+'))
+            digits.remove_prefix(1);
+        if (digits.empty() || !(std::isdigit(static_cast<unsigned char>(digits[0])) || digits[0] == '.'))
+            return value;
+        const char *end = digits.data() + digits.size();
+        long integer = 0;
+        const bool hex = digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X');
+        const auto parsed = hex ? std::from_chars(digits.data() + 2, end, integer, 16)
+                                : std::from_chars(digits.data(), end, integer);
+        if (parsed.ec == std::errc() && parsed.ptr == end) {
+            value.integer = negative ? -integer : integer;
+            value.real = static_cast<double>(*value.integer);
+            return value;
+        }
+        double real = 0;
+        const auto parsedReal = std::from_chars(digits.data(), end, real);
+        if (!hex && parsedReal.ec == std::errc() && parsedReal.ptr == end)
+            value.real = negative ? -real : real;
+        return value;
+    }
+
+    char peek(size_t ahead = 0) const
+    {
+        return m_at + ahead < m_text.size() ? m_text[m_at + ahead] : '\0';
+    }
+    bool atEnd() const { return m_at >= m_text.size(); }
+    void advance()
+    {
+        m_line += m_text[m_at] == '\n' ? 1 : 0;
+        ++m_at;
+    }
+    bool atComment() const
+    {
+        return peek() == '#' || peek() == '%' || (peek() == '/' && (peek(1) == '/' || peek(1) == '*'));
+    }
+
+    void skipBlanksAndComments()
+    {
+        while (!atEnd()) {
+            if (isSpace(peek())) {
+                advance();
+            } else if (peek() == '/' && peek(1) == '*') {
+                const int open = m_line;
+                advance(), advance();
+                while (!atEnd() && !(peek() == '*' && peek(1) == '/'))
+                    advance();
+                if (atEnd())
+                    fail(open, "comment opened here is not closed by */");
+                advance(), advance();
+            } else if (atComment()) {
+                while (!atEnd() && peek() != '\n')
+                    advance();
+            } else {
+                return;
+            }
+        }
+    }
+
+    Token next()
+    {
+        skipBlanksAndComments();
+        Token token;
+        token.line = m_line;
+        if (atEnd())
+            return token;
+        const size_t start = m_at;
+        const char c = peek();
+        if (c == '=') {
+            advance();
+            token.kind = TokenKind::Equals;
+        } else if (c == '"') {
+            advance();
+            while (!atEnd() && peek() != '"')
+                advance();
+            if (atEnd())
+                fail(token.line, "string opened here is not closed by \"");
+            advance();
+            token.kind = TokenKind::String;
+            token.text = std::string(m_text.substr(start + 1, m_at - start - 2));
+        } else if (c == '[') {
+            while (!atEnd() && peek() != ']' && peek() != '\n')
+                advance();
+            if (peek() != ']')
+                fail(token.line, "section header is not closed by ]");
+            advance();
+            token.kind = TokenKind::Section;
+            token.text = std::string(m_text.substr(start + 1, m_at - start - 2));
+        } else if (c == ']') {
+            fail(token.line, "unexpected ']'");
+        } else {
+            while (!atEnd() && !isSpace(peek()) && !atComment() && peek() != '=' && peek() != '"'
+                   && peek() != '[' && peek() != ']')
+                advance();
+            token.kind = TokenKind::Word;
+            token.text = std::string(m_text.substr(start, m_at - start));
+        }
+        return token;
+    }
+
+    std::string_view m_text;
+    const std::string &m_file;
+    size_t m_at = 0;
+    int m_line = 1;
+    std::string m_section;
+    EngineSettings m_settings;
+};
+
+} // namespace
+
+int EngineSettings::maxIterations() const
+{
+    return gevAlgo == "CFSQP" ? cfsqpMaxIter : gevAlgo == "SOLVOPT" ? solvoptMaxIter : btrMaxIter;
+}
+
+double EngineSettings::tolerance() const
+{
+    return gevAlgo == "CFSQP" ? cfsqpEps : btrTolerance;
+}
+
+EngineSettings readParameters(std::string_view text, const std::string &fileName)
+{
+    return ParameterReader(text, fileName).run();
+}
+
+} // namespace engine

@@ -1,0 +1,687 @@
+// Readers of the engine's model and parameter files. Expected readings come from the format's
+// documented rules and, where marked "reference", from what Biogeme 2.6a wrote back as its canonical
+// model (__specFile.debug) or computed for the same text in this project's sessions.
+
+#include "engine/EngineError.h"
+#include "engine/ModelReader.h"
+#include "engine/ParameterFile.h"
+
+#include <QTest>
+
+#include <cmath>
+#include <string>
+
+using namespace engine;
+
+namespace {
+
+const std::string kFile = "m.mod";
+
+// Lines 1-10; cases add sections from line 11 or replace a line.
+const QByteArray kBase = "[Choice]\n"
+                         "choice\n"
+                         "[Beta]\n"
+                         "ASC 0 -10 10 0\n"
+                         "B 0 -10 10 0\n"
+                         "[Utilities]\n"
+                         "1 Car av1 ASC * one + B * x1\n"
+                         "2 Bus av2 B * x2\n"
+                         "[Model]\n"
+                         "$MNL\n";
+
+QByteArray withLine(int line, const QByteArray &text)
+{
+    QList<QByteArray> lines = kBase.split('\n');
+    lines[line - 1] = text;
+    return lines.join('\n');
+}
+
+ModelSpec read(const QByteArray &text)
+{
+    return readModel(std::string_view(text.constData(), size_t(text.size())), kFile);
+}
+
+QString errorOf(const QByteArray &text)
+{
+    try {
+        read(text);
+    } catch (const EngineError &error) {
+        return QString::fromStdString(error.what());
+    }
+    return QStringLiteral("<no error>");
+}
+
+// The tree in prefix form: (op args...), numbers with %g, names as written.
+QString shape(const Expr &e)
+{
+    static const char *const names[] = {
+        "num", "name", "neg", "!", "+", "-", "*", "/", "%", "^", "=", "!=", "<", "<=", ">", ">=",
+        "&&", "||", "exp", "log", "sqrt", "abs", "int", "max", "min", "deriv",
+    };
+    if (e.op == ExprOp::Number)
+        return QString::number(e.value, 'g', 10);
+    if (e.op == ExprOp::Name)
+        return QString::fromStdString(e.name);
+    QString text = QStringLiteral("(") + names[int(e.op)];
+    for (const ExprPtr &arg : e.args)
+        text += ' ' + shape(*arg);
+    if (e.op == ExprOp::Deriv)
+        text += ' ' + QString::fromStdString(e.name);
+    return text + ')';
+}
+
+// Only what the precedence cases need; NaN for anything else.
+double evaluate(const Expr &e)
+{
+    const auto arg = [&](int i) { return evaluate(*e.args[size_t(i)]); };
+    switch (e.op) {
+    case ExprOp::Number: return e.value;
+    case ExprOp::Negate: return -arg(0);
+    case ExprOp::Not: return arg(0) == 0 ? 1 : 0;
+    case ExprOp::Add: return arg(0) + arg(1);
+    case ExprOp::Sub: return arg(0) - arg(1);
+    case ExprOp::Mul: return arg(0) * arg(1);
+    case ExprOp::Div: return arg(0) / arg(1);
+    case ExprOp::Mod: return std::fmod(std::trunc(arg(0)), std::trunc(arg(1)));
+    case ExprOp::Pow: return std::pow(arg(0), arg(1));
+    case ExprOp::Equal: return arg(0) == arg(1);
+    case ExprOp::NotEqual: return arg(0) != arg(1);
+    case ExprOp::Less: return arg(0) < arg(1);
+    case ExprOp::LessEqual: return arg(0) <= arg(1);
+    case ExprOp::Greater: return arg(0) > arg(1);
+    case ExprOp::GreaterEqual: return arg(0) >= arg(1);
+    case ExprOp::And: return arg(0) != 0 && arg(1) != 0;
+    case ExprOp::Or: return arg(0) != 0 || arg(1) != 0;
+    default: return std::nan("");
+    }
+}
+
+// The definition of z in a model whose [Expressions] is "z = <text>".
+ExpressionDef readDefinition(const QByteArray &text)
+{
+    ModelSpec spec = read(kBase + "[Expressions]\nz = " + text + "\n");
+    if (spec.expressions.size() != 1)
+        return {};
+    return std::move(spec.expressions.front());
+}
+
+QString utilityText(const UtilitySpec &u)
+{
+    QString text = QString::number(u.id) + ' ' + QString::fromStdString(u.name) + ' '
+                   + QString::fromStdString(u.availability) + ':';
+    for (const UtilityTerm &term : u.terms)
+        text += ' ' + QString::fromStdString(term.beta) + '*' + QString::fromStdString(term.variable);
+    return text;
+}
+
+QString boundedText(const BoundedValue &v)
+{
+    return QStringLiteral("%1 %2 %3 %4").arg(v.start).arg(v.lower).arg(v.upper).arg(v.fixed ? "fixed" : "free");
+}
+
+QString unsupportedText(const ModelSpec &spec)
+{
+    QStringList items;
+    for (const UnsupportedFeature &f : spec.unsupported)
+        items << QStringLiteral("%1 at %2:%3").arg(QString::fromStdString(f.what)).arg(f.pos.line).arg(f.pos.column);
+    return items.join(QStringLiteral("; "));
+}
+
+EngineSettings readPar(const QByteArray &text)
+{
+    return readParameters(std::string_view(text.constData(), size_t(text.size())), "m.par");
+}
+
+QString parErrorOf(const QByteArray &text)
+{
+    try {
+        readPar(text);
+    } catch (const EngineError &error) {
+        return QString::fromStdString(error.what());
+    }
+    return QStringLiteral("<no error>");
+}
+
+} // namespace
+
+class TestModelReader : public QObject {
+    Q_OBJECT
+
+private slots:
+    void precedence_data();
+    void precedence();
+    void lexicalRules_data();
+    void lexicalRules();
+    void readsEverySection();
+    void repeatedSections();
+    void errors_data();
+    void errors();
+    void unsupportedFeatures_data();
+    void unsupportedFeatures();
+    void parameterValues_data();
+    void parameterValues();
+    void parameterErrors_data();
+    void parameterErrors();
+    void parameterWarnings();
+};
+
+void TestModelReader::precedence_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("tree");
+    QTest::addColumn<double>("value");
+
+    // Trees as the reference engine printed them back; values as it computed them.
+    QTest::newRow("or and one level, left") << QByteArray("1 || 0 && 0") << "(&& (|| 1 0) 0)" << 0.0;
+    QTest::newRow("comparisons right") << QByteArray("3 = 3 = 1") << "(= 3 (= 3 1))" << 0.0;
+    QTest::newRow("less chain right") << QByteArray("1 < 2 < 3") << "(< 1 (< 2 3))" << 0.0;
+    QTest::newRow("not looser than +") << QByteArray("! 0 + 1") << "(! (+ 0 1))" << 0.0;
+    QTest::newRow("not tighter than =") << QByteArray("! 0 = 1") << "(= (! 0) 1)" << 1.0;
+    QTest::newRow("not as right operand of *") << QByteArray("2 * ! 0 + 1") << "(* 2 (! (+ 0 1)))" << 0.0;
+    QTest::newRow("not after =") << QByteArray("1 = ! 0 + 1") << "(= 1 (! (+ 0 1)))" << 0.0;
+    QTest::newRow("arithmetic under comparison under or")
+        << QByteArray("1 + 2 = 3 || 0") << "(|| (= (+ 1 2) 3) 0)" << 1.0;
+    QTest::newRow("division left") << QByteArray("8 / 4 / 2") << "(/ (/ 8 4) 2)" << 1.0;
+    QTest::newRow("mod right") << QByteArray("7 % 4 % 3") << "(% 7 (% 4 3))" << 0.0;
+    QTest::newRow("mod word right") << QByteArray("7 mod 4 MOD 3") << "(% 7 (% 4 3))" << 0.0;
+    QTest::newRow("power right") << QByteArray("2 ^ 3 ^ 2") << "(^ 2 (^ 3 2))" << 512.0;
+    QTest::newRow("star star right") << QByteArray("2 ** 3 ** 2") << "(^ 2 (^ 3 2))" << 512.0;
+    QTest::newRow("* % ^ nest") << QByteArray("2 * 3 % 4 ^ 2") << "(* 2 (% 3 (^ 4 2)))" << 6.0;
+    QTest::newRow("unary minus tighter than ^") << QByteArray("- 2 ^ 2") << "(^ (neg 2) 2)" << 4.0;
+    QTest::newRow("signed number") << QByteArray("-2 ^ 2") << "(^ -2 2)" << 4.0;
+    QTest::newRow("negative exponent") << QByteArray("2 ^ - 1") << "(^ 2 (neg 1))" << 0.5;
+    QTest::newRow("double minus") << QByteArray("- - 2") << "(neg (neg 2))" << 2.0;
+    QTest::newRow("double not") << QByteArray("! ! 2") << "(! (! 2))" << 1.0;
+    QTest::newRow("minus on product operand") << QByteArray("2 * - 3") << "(* 2 (neg 3))" << -6.0;
+    QTest::newRow("plus sign on number") << QByteArray("2 * +3") << "(* 2 3)" << 6.0;
+    QTest::newRow("word operators") << QByteArray("1 OR(0) AND(1)") << "(&& (|| 1 0) 1)" << 1.0;
+    QTest::newRow("word operators with blanks") << QByteArray("0 OR 1 AND 1") << "(&& (|| 0 1) 1)" << 1.0;
+    QTest::newRow("not equal spellings") << QByteArray("1 <> 2 && 1 != 1") << "(&& (!= 1 2) (!= 1 1))" << 0.0;
+    QTest::newRow("parentheses") << QByteArray("(1 + 2) * 3") << "(* (+ 1 2) 3)" << 9.0;
+    QTest::newRow("reals") << QByteArray(".5 + 5. + 1e3 + 2.5E-2") << "(+ (+ (+ 0.5 5) 1000) 0.025)" << 1005.525;
+
+    // Trees over names, checked against the reference's printed form; no value.
+    QTest::newRow("minus name times") << QByteArray("- x * 2") << "(* (neg x) 2)" << qQNaN();
+    QTest::newRow("minus name power") << QByteArray("- x ^ 2 ^ 2") << "(^ (neg x) (^ 2 2))" << qQNaN();
+    QTest::newRow("not name less") << QByteArray("! x < 2 + 1") << "(< (! x) (+ 2 1))" << qQNaN();
+    QTest::newRow("functions")
+        << QByteArray("max(1 , x ) + min(x , 2 )") << "(+ (max 1 x) (min x 2))" << qQNaN();
+    QTest::newRow("upper-case functions") << QByteArray("EXP(x) + LN(x) * INT(x)")
+                                          << "(+ (exp x) (* (log x) (int x)))" << qQNaN();
+    QTest::newRow("log sqrt abs") << QByteArray("log(x) - sqrt(abs(- x))")
+                                  << "(- (log x) (sqrt (abs (neg x))))" << qQNaN();
+    QTest::newRow("derivative") << QByteArray("$DERIV(x * x , x )") << "(deriv (* x x) x)" << qQNaN();
+}
+
+void TestModelReader::precedence()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, tree);
+    QFETCH(double, value);
+
+    const ExpressionDef def = readDefinition(text);
+    QVERIFY(def.expr);
+    QCOMPARE(shape(*def.expr), tree);
+    if (!std::isnan(value))
+        QCOMPARE(evaluate(*def.expr), value);
+}
+
+void TestModelReader::lexicalRules_data()
+{
+    QTest::addColumn<QByteArray>("expressions");
+    QTest::addColumn<QString>("tree");
+
+    // Spellings the reference reads (its scanner wants a blank after every name).
+    QTest::newRow("blanks after names") << QByteArray("z = log(x ) * beta ") << "(* (log x) beta)";
+    QTest::newRow("name with minus") << QByteArray("z = a-b + 1") << "(+ a-b 1)";
+    QTest::newRow("name ending in minus") << QByteArray("z = a- * 2") << "(* a- 2)";
+    QTest::newRow("minus then name") << QByteArray("z = a -b") << "(- a b)";
+    QTest::newRow("x-1 is a name") << QByteArray("z = x-1 ") << "x-1";
+    QTest::newRow("function name alone is a name") << QByteArray("z = exp + 1") << "(+ exp 1)";
+    QTest::newRow("OR = defines OR") << QByteArray("z = 1 OR = 2") << "1";
+    QTest::newRow("comments everywhere")
+        << QByteArray("z = 1 // one\n + /* two\n lines */ 2 # three\n * 3") << "(+ 1 (* 2 3))";
+    QTest::newRow("semicolons and CRLF") << QByteArray("z = 1;\r\n+ 2;\r\n") << "(+ 1 2)";
+    QTest::newRow("time literal in seconds") << QByteArray("z = 01:02:03") << "3723";
+    QTest::newRow("numbers are doubles") << QByteArray("z = 0.1") << "0.1";
+    QTest::newRow("exponent") << QByteArray("z = 2e1 * 2.5e-1") << "(* 20 0.25)";
+    QTest::newRow("last definition wins in place")
+        << QByteArray("z = 1\nz = 2") << "2";
+
+    // Spellings the reference rejects only for want of a blank after a name.
+    QTest::newRow("no blanks") << QByteArray("z=log(x)*beta") << "(* (log x) beta)";
+    QTest::newRow("semicolon after name") << QByteArray("z = x;") << "x";
+    QTest::newRow("name at end of file") << QByteArray("z = x") << "x";
+    QTest::newRow("function name then blank") << QByteArray("z = exp (x)") << "(exp x)";
+
+    // The reference fails on an operand followed by a signed number (x -1, 3-1); here a sign
+    // after an operand is always the binary operator.
+    QTest::newRow("x -1 subtracts") << QByteArray("z = x -1") << "(- x 1)";
+    QTest::newRow("3-1 subtracts") << QByteArray("z = 3-1") << "(- 3 1)";
+    QTest::newRow("x +1 adds") << QByteArray("z = x +1") << "(+ x 1)";
+    QTest::newRow("x - -1") << QByteArray("z = x - -1") << "(- x -1)";
+}
+
+void TestModelReader::lexicalRules()
+{
+    QFETCH(QByteArray, expressions);
+    QFETCH(QString, tree);
+
+    // No final line break: the last token runs into the end of the file.
+    const ModelSpec spec = read(kBase + "[Expressions]\n" + expressions);
+    QVERIFY(!spec.expressions.empty());
+    QCOMPARE(spec.expressions.front().name, std::string("z"));
+    QCOMPARE(shape(*spec.expressions.front().expr), tree);
+}
+
+void TestModelReader::readsEverySection()
+{
+    const QByteArray text =
+        "// a model with every section the engine reads\n"        // 1
+        "[ModelDescription]\n"                                     // 2
+        "\"Commute choice,\n nested\" second\n"                    // 3-4
+        "[Choice]\n"                                               // 5
+        "choice ;\n"                                               // 6
+        "[Beta]\n"                                                 // 7
+        "ASC_CAR -1.5 -10 +10 0 ; B_TIME 0 -1e1 10 1\n"            // 8
+        "B-COST 0.25 -10 10 -2\n"                                  // 9
+        "[Utilities]\n"                                            // 10
+        "1 Car av1 ASC_CAR*one+B_TIME*tt1 + B-COST * c1\n"         // 11
+        "2 Bus av2 $NONE\n"                                        // 12
+        "-3 Rail av3 B_TIME * tt3\n"                               // 13
+        "[Expressions]\n"                                          // 14
+        "one = 1\n"                                                // 15
+        "av3 = rail_ok == 1\n"                                     // 16
+        "[Exclude]\n"                                              // 17
+        "w < 0.75\n"                                               // 18
+        "[Weight]\n"                                               // 19
+        "w * 2\n"                                                  // 20
+        "[Group]\n"                                                // 21
+        "grp\n"                                                    // 22
+        "[Model]\n"                                                // 23
+        "$NL\n"                                                    // 24
+        "[Mu]\n"                                                   // 25
+        "1 0.5 1 1\n"                                              // 26
+        "[NLNests]\n"                                              // 27
+        "PUBLIC 1 1 10 0 2 -3\n"                                   // 28
+        "PRIVATE 1 1 10 1 1\n"                                     // 29
+        "[ConstraintNestCoef]\n"                                   // 30
+        "PUBLIC = PRIVATE\n"                                       // 31
+        "[CNLNests]\n"                                             // 32
+        "M1 1 1 10 0\n"                                            // 33
+        "[CNLAlpha]\n"                                             // 34
+        "Car M1 0.5 0 1 0\n"                                       // 35
+        "[Ratios]\n"                                               // 36
+        "B_TIME B-COST vot\n"                                      // 37
+        "[Latex]\n"                                                // 38
+        "ASC_CAR \"\\beta_{car}\"\n"                               // 39
+        "[DataFile]\n"                                             // 40
+        "$COLUMNS = 12\n"                                          // 41
+        "[Draws]\n"                                                // 42
+        "150\n";                                                   // 43
+    const ModelSpec spec = read(text);
+
+    QCOMPARE(spec.description, (std::vector<std::string>{"Commute choice,\n nested", "second"}));
+    QVERIFY(spec.choice);
+    QCOMPARE(shape(*spec.choice), QStringLiteral("choice"));
+    QCOMPARE(spec.choice->pos.line, 6);
+
+    QCOMPARE(spec.betas.size(), size_t(3));
+    QCOMPARE(spec.betas[0].name, std::string("ASC_CAR"));
+    QCOMPARE(boundedText(spec.betas[0].value), QStringLiteral("-1.5 -10 10 free"));
+    QCOMPARE(spec.betas[1].name, std::string("B_TIME"));
+    QCOMPARE(boundedText(spec.betas[1].value), QStringLiteral("0 -10 10 fixed"));
+    QCOMPARE(spec.betas[1].pos.line, 8);
+    QCOMPARE(spec.betas[1].pos.column, 26);
+    QCOMPARE(spec.betas[2].name, std::string("B-COST"));
+    QCOMPARE(boundedText(spec.betas[2].value), QStringLiteral("0.25 -10 10 fixed"));
+
+    QCOMPARE(spec.utilities.size(), size_t(3));
+    QCOMPARE(utilityText(spec.utilities[0]), QStringLiteral("1 Car av1: ASC_CAR*one B_TIME*tt1 B-COST*c1"));
+    QCOMPARE(utilityText(spec.utilities[1]), QStringLiteral("2 Bus av2:"));
+    QCOMPARE(utilityText(spec.utilities[2]), QStringLiteral("-3 Rail av3: B_TIME*tt3"));
+    QCOMPARE(spec.utilities[0].terms[2].pos.line, 11);
+    QCOMPARE(spec.utilities[0].terms[2].pos.column, 36);
+
+    QCOMPARE(spec.expressions.size(), size_t(2));
+    QCOMPARE(spec.expressions[1].name, std::string("av3"));
+    QCOMPARE(shape(*spec.expressions[1].expr), QStringLiteral("(= rail_ok 1)"));
+    QCOMPARE(shape(*spec.exclude), QStringLiteral("(< w 0.75)"));
+    QCOMPARE(shape(*spec.weight), QStringLiteral("(* w 2)"));
+    QCOMPARE(shape(*spec.group), QStringLiteral("grp"));
+
+    QCOMPARE(spec.kind, std::optional<ModelKind>(ModelKind::NL));
+    QCOMPARE(spec.kindKeyword, std::string("$NL"));
+    QVERIFY(spec.mu);
+    QCOMPARE(boundedText(*spec.mu), QStringLiteral("1 0.5 1 fixed"));
+
+    QCOMPARE(spec.nlNests.size(), size_t(2));
+    QCOMPARE(spec.nlNests[0].name, std::string("PUBLIC"));
+    QCOMPARE(boundedText(spec.nlNests[0].value), QStringLiteral("1 1 10 free"));
+    QCOMPARE(spec.nlNests[0].members, (std::vector<long>{2, -3}));
+    QCOMPARE(spec.nlNests[1].members, (std::vector<long>{1}));
+    QCOMPARE(spec.nestEqualities.size(), size_t(1));
+    QCOMPARE(spec.nestEqualities[0].first + '=' + spec.nestEqualities[0].second, std::string("PUBLIC=PRIVATE"));
+
+    QCOMPARE(spec.cnlNests.size(), size_t(1));
+    QCOMPARE(spec.cnlNests[0].name, std::string("M1"));
+    QVERIFY(spec.cnlNests[0].members.empty());
+    QCOMPARE(spec.cnlAlphas.size(), size_t(1));
+    QCOMPARE(spec.cnlAlphas[0].alternative + '/' + spec.cnlAlphas[0].nest, std::string("Car/M1"));
+    QCOMPARE(boundedText(spec.cnlAlphas[0].value), QStringLiteral("0.5 0 1 free"));
+
+    QCOMPARE(spec.ratios.size(), size_t(1));
+    QCOMPARE(spec.ratios[0].numerator + '/' + spec.ratios[0].denominator + ':' + spec.ratios[0].label,
+             std::string("B_TIME/B-COST:vot"));
+    QCOMPARE(unsupportedText(spec), QString());
+}
+
+void TestModelReader::repeatedSections()
+{
+    // Lists accumulate; for single-valued sections the last one wins, $NONE included.
+    const ModelSpec spec = read(kBase
+                                + "[Beta]\nC 1 0 2 0\n"
+                                  "[Weight]\nw\n[Weight]\n$NONE\n"
+                                  "[Choice]\nchoice2\n"
+                                  "[Model]\n$NGEV\n[Model]\n$MNL\n");
+    QCOMPARE(spec.betas.size(), size_t(3));
+    QCOMPARE(spec.betas[2].name, std::string("C"));
+    QVERIFY(!spec.weight);
+    QCOMPARE(shape(*spec.choice), QStringLiteral("choice2"));
+    QCOMPARE(spec.kind, std::optional<ModelKind>(ModelKind::MNL));
+    QCOMPARE(unsupportedText(spec), QString());
+
+    // Accepted empty or as $NONE, as the reference does; [Model] is left to the estimation.
+    const ModelSpec bare = read(withLine(10, "$MNL\n[ModelDescription]\n[Expressions]\n$NONE\n"
+                                               "[NLNests]\n$NONE\n[ConstantProduct]\n$NONE\n"
+                                               "[Scale]\n"));
+    QVERIFY(bare.description.empty() && bare.expressions.empty() && bare.nlNests.empty());
+    QVERIFY(!read(withLine(9, "").replace("$MNL\n", "")).kind);
+}
+
+void TestModelReader::errors_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("message");
+
+    // Lexical.
+    QTest::newRow("unknown section") << kBase + "[beta]\nX 0 0 1 0\n" << "m.mod:11:1: unknown section [beta]";
+    QTest::newRow("unknown section in a list")
+        << withLine(5, "B 0 -10 10 0 [Betas]") << "m.mod:5:14: unknown section [Betas]";
+    QTest::newRow("header with blanks") << kBase + "[ Beta ]\n" << "m.mod:11:1: expected the next section, found '['";
+    QTest::newRow("text before any section")
+        << "choice\n" + kBase << "m.mod:1:1: expected a section header such as [Beta], found name 'choice'";
+    QTest::newRow("unknown keyword") << withLine(10, "$FOO") << "m.mod:10:1: unknown keyword '$FOO'";
+    QTest::newRow("unexpected character") << withLine(2, "choice @") << "m.mod:2:8: unexpected character '@'";
+    QTest::newRow("control character") << withLine(2, "choice \x01") << "m.mod:2:8: unexpected character 0x01";
+    QTest::newRow("columns count characters")
+        << withLine(2, "/* \xc3\xa9 */ choice )") << "m.mod:2:16: expected an operator or the next section, found ')'";
+    QTest::newRow("unclosed comment") << kBase + "/* never closed\n" << "m.mod:11:1: comment opened here is not closed by */";
+    QTest::newRow("unclosed string")
+        << kBase + "[ModelDescription]\n\"open\n" << "m.mod:12:1: string opened here is not closed by \"";
+    QTest::newRow("integer out of range")
+        << withLine(4, "ASC 0 -10 10 99999999999999999999")
+        << "m.mod:4:14: integer '99999999999999999999' is out of range";
+    QTest::newRow("real out of range") << withLine(4, "ASC 1e999 -10 10 0") << "m.mod:4:5: number '1e999' is out of range";
+
+    // Integers where the grammar wants them (the reference rejects a real status).
+    QTest::newRow("real status")
+        << withLine(4, "ASC 0 -10 10 0.0")
+        << "m.mod:4:14: expected an integer status (0 estimated, 1 fixed), found number '0.0'";
+    QTest::newRow("real alternative id")
+        << withLine(8, "2.0 Bus av2 B * x2") << "m.mod:8:1: expected an alternative id (an integer), found number '2.0'";
+    QTest::newRow("real nest member")
+        << withLine(10, "$NL\n[NLNests]\nN1 1 1 10 0 1 2.0")
+        << "m.mod:12:15: expected an alternative id (an integer), found number '2.0'";
+    QTest::newRow("real draws") << kBase + "[Draws]\n1.5\n" << "m.mod:12:1: expected the number of draws (an integer), found number '1.5'";
+    QTest::newRow("detached sign") << withLine(4, "ASC 0 - 10 10 0") << "m.mod:4:7: expected a lower bound, found '-'";
+
+    // Section syntax.
+    QTest::newRow("empty beta") << kBase + "[Beta]\n[Ratios]\n$NONE\n" << "m.mod:12:1: expected an entry, found section [Ratios]";
+    QTest::newRow("beta none")
+        << kBase + "[Beta]\n$NONE\n" << "m.mod:12:1: expected a parameter name, found keyword '$NONE'";
+    QTest::newRow("empty expressions")
+        << kBase + "[Expressions]\n" << "m.mod:12:1: expected an entry or $NONE, found end of file";
+    QTest::newRow("choice none") << withLine(2, "$NONE") << "m.mod:2:1: expected an expression, found keyword '$NONE'";
+    QTest::newRow("mu none") << kBase + "[Mu]\n$NONE\n" << "m.mod:12:1: expected a start value, found keyword '$NONE'";
+    QTest::newRow("description none")
+        << kBase + "[ModelDescription]\n$NONE\n"
+        << "m.mod:12:1: expected a description (a string in double quotes), found keyword '$NONE'";
+    QTest::newRow("two model types") << withLine(10, "$MNL $NL") << "m.mod:10:6: expected the next section, found keyword '$NL'";
+    QTest::newRow("model type missing")
+        << withLine(10, "MNL") << "m.mod:10:1: expected a model type ($MNL, $NL, $CNL, $NGEV, $BP or $OL), found name 'MNL'";
+    QTest::newRow("two choice expressions")
+        << withLine(2, "choice choice") << "m.mod:2:8: expected an operator or the next section, found name 'choice'";
+    QTest::newRow("missing star") << withLine(8, "2 Bus av2 B x2") << "m.mod:8:13: expected '*', found name 'x2'";
+    QTest::newRow("term after plus")
+        << withLine(7, "1 Car av1 ASC * one +") << "m.mod:8:1: expected a parameter name, found number '2'";
+    QTest::newRow("availability not a name")
+        << withLine(8, "2 Bus 1 B * x2") << "m.mod:8:7: expected the availability (one name), found number '1'";
+    QTest::newRow("constant in utility")
+        << withLine(8, "2 Bus av2 B * x2 * 2")
+        << "m.mod:8:18: expected '+', the next alternative or the next section, found '*'";
+    QTest::newRow("definition without =")
+        << kBase + "[Expressions]\nz 1\n" << "m.mod:12:3: expected '=', found number '1'";
+    QTest::newRow("junk after definition")
+        << kBase + "[Expressions]\nz = 1 )\n"
+        << "m.mod:12:7: expected an operator, the next definition or the next section, found ')'";
+    QTest::newRow("unclosed parenthesis")
+        << withLine(2, "(choice") << "m.mod:3:1: expected an operator or ')', found section [Beta]";
+    QTest::newRow("operand missing") << withLine(2, "choice +") << "m.mod:3:1: expected an expression, found section [Beta]";
+    QTest::newRow("unary plus on a name") << withLine(2, "+ choice") << "m.mod:2:1: expected an expression, found '+'";
+    QTest::newRow("max needs two")
+        << withLine(2, "max(choice)") << "m.mod:2:11: expected an operator or ',', found ')'";
+    QTest::newRow("deriv by a number")
+        << withLine(2, "$DERIV(choice , 2)") << "m.mod:2:17: expected the name to differentiate by, found number '2'";
+    QTest::newRow("columns without =")
+        << kBase + "[DataFile]\n$COLUMNS 3\n" << "m.mod:12:10: expected '=', found number '3'";
+    QTest::newRow("obsolete section")
+        << kBase + "[ConstantProduct]\nB ASC\n" << "m.mod:11:1: [ConstantProduct] is obsolete and no longer supported";
+    QTest::newRow("box-cox") << kBase + "[Box-Cox]\n" << "m.mod:11:1: [Box-Cox] is recognised but has no syntax: remove it";
+    QTest::newRow("box-tukey")
+        << kBase + "[Box-Tukey]\n$NONE\n" << "m.mod:11:1: [Box-Tukey] is recognised but has no syntax: remove it";
+    QTest::newRow("too deep")
+        << withLine(2, QByteArray(1001, '(') + "choice" + QByteArray(1001, ')'))
+        << "m.mod:2:1002: expression is nested more than 1000 levels deep";
+
+    // Checks that need only the file.
+    QTest::newRow("no choice")
+        << kBase.mid(kBase.indexOf("[Beta]")) << "m.mod:9:1: the model has no [Choice] section";
+    QTest::newRow("unknown parameter") << withLine(8, "2 Bus av2 C * x2") << "m.mod:8:11: Parameter C is unknown";
+    QTest::newRow("unknown random parameter")
+        << withLine(8, "2 Bus av2 B [ S ] * x2") << "m.mod:8:15: Parameter S is unknown";
+    QTest::newRow("parameter twice")
+        << kBase + "[Beta]\nB 1 0 2 0\n" << "m.mod:12:1: Parameter B is defined more than once (first at 5:1)";
+    QTest::newRow("alternative name twice")
+        << withLine(8, "2 Car av2 B * x2") << "m.mod:8:1: Alternative Car is defined more than once (first at 7:1)";
+    QTest::newRow("alternative id twice")
+        << withLine(8, "1 Bus av2 B * x2") << "m.mod:8:1: Alternative id 1 is defined more than once (first at 7:1)";
+    QTest::newRow("alternative in no nest")
+        << withLine(10, "$NL\n[NLNests]\nN1 1 1 10 0 1") << "m.mod:10:1: Alternative(s) not assigned to any nest: 2";
+    QTest::newRow("nest member unknown")
+        << withLine(10, "$NL\n[NLNests]\nN1 1 1 10 0 1 2 3") << "m.mod:12:17: Alternative 3 is unknown";
+    QTest::newRow("alternative in two nests")
+        << withLine(10, "$NL\n[NLNests]\nN1 1 1 10 0 1 2\nN2 1 1 10 0 2")
+        << "m.mod:13:13: Alternative 2 is in nest N1 and in nest N2: an alternative belongs to one nest";
+    QTest::newRow("nest twice")
+        << withLine(10, "$NL\n[NLNests]\nN1 1 1 10 0 1\nN1 1 1 10 0 2")
+        << "m.mod:13:1: Nest N1 is defined more than once (first at 12:1)";
+    QTest::newRow("empty nest")
+        << withLine(10, "$NL\n[NLNests]\nN1 1 1 10 0\nN2 1 1 10 0 1 2")
+        << "m.mod:13:1: expected an alternative id (an integer), found name 'N2'";
+    QTest::newRow("constraint on unknown nest")
+        << withLine(10, "$NL\n[NLNests]\nN1 1 1 10 0 1\nN2 1 1 10 0 2\n[ConstraintNestCoef]\nN1 = N3")
+        << "m.mod:15:1: Nest N3 is unknown";
+    QTest::newRow("alpha of unknown alternative")
+        << withLine(10, "$CNL\n[CNLNests]\nM 1 1 10 0\n[CNLAlpha]\nTrain M 1 0 1 1")
+        << "m.mod:14:1: Alternative Train is unknown";
+    QTest::newRow("alpha of unknown nest")
+        << withLine(10, "$CNL\n[CNLNests]\nM 1 1 10 0\n[CNLAlpha]\nCar N 1 0 1 1") << "m.mod:14:1: Nest N is unknown";
+}
+
+void TestModelReader::errors()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, message);
+    QCOMPARE(errorOf(text), message);
+}
+
+void TestModelReader::unsupportedFeatures_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("features");
+
+    QTest::newRow("panel data") << kBase + "[PanelData]\nid B\n" << "[PanelData] at 11:1";
+    QTest::newRow("panel data none") << kBase + "[PanelData]\n$NONE\n" << "";
+    QTest::newRow("generalized utilities")
+        << kBase + "[GeneralizedUtilities]\n1 B * x1 * x1\n" << "[GeneralizedUtilities] at 11:1";
+    QTest::newRow("linear constraints")
+        << kBase + "[LinearConstraints]\n- B + 2 * ASC <= 1.5\n" << "[LinearConstraints] at 11:1";
+    QTest::newRow("several") << kBase + "[SNP]\nB 1 2\n[ZhengFosgerau]\n$NONE\n[MassAtZero]\nx1 0.5\n"
+                             << "[SNP] at 11:1; [MassAtZero] at 15:1";
+    // The canonical file the reference writes back holds "[Scale] 1 1 1 1 1" and "[SampleEnum] 0".
+    QTest::newRow("scale fixed at one") << kBase + "[Scale]\n1 1 1 1 1\n[SampleEnum]\n0\n" << "";
+    QTest::newRow("scale estimated") << kBase + "[Scale]\n1 1 1 1 1\n2 1 0.5 2 0\n" << "[Scale] at 11:1";
+    QTest::newRow("sample enumeration") << kBase + "[SampleEnum]\n10\n" << "[SampleEnum] at 11:1";
+    QTest::newRow("normal random coefficient")
+        << withLine(8, "2 Bus av2 B [ ASC ] * x2") << "random coefficients in [Utilities] at 8:13";
+    QTest::newRow("uniform random coefficient")
+        << withLine(8, "2 Bus av2 B{ASC}*x2") << "random coefficients in [Utilities] at 8:12";
+    QTest::newRow("loop")
+        << kBase + "[Expressions]\none = 1\n$LOOP {i 1 3 1} y = x1 * 2\n" << "$LOOP in [Expressions] at 13:1";
+    QTest::newRow("network gev") << withLine(10, "$NGEV") << "model type $NGEV at 10:1";
+    QTest::newRow("ordinal logit") << withLine(10, "$OL") << "model type $OL at 10:1";
+}
+
+void TestModelReader::unsupportedFeatures()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, features);
+    QCOMPARE(unsupportedText(read(text)), features);
+}
+
+void TestModelReader::parameterValues_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("values");
+
+    // gevAlgo maxIterations tolerance BHHH ttest sign pvalue missing minMu singular
+    QTest::newRow("defaults") << QByteArray() << "BIO 1000 1e-08 0 1.96 * 1 99999 1e-05 0.0001";
+    QTest::newRow("every key")
+        << QByteArray("[GEV]\n"
+                      "gevAlgo = \"BIO\"\ngevVarCovarFromBHHH = 1\ngevTtestThreshold = 2.5\n"
+                      "gevWarningSign = \"!!\"\ngevPrintPValue = 0\ngevMissingValue = -1\n"
+                      "gevMinimumMu = 0.001\ngevSingularValueThreshold = 1e-6\n"
+                      "[BasicTrustRegion]\nBTRMaxIter = 50\nBTRTolerance = 1e-5\n")
+        << "BIO 50 1e-05 1 2.5 !! 0 -1 0.001 1e-06";
+    QTest::newRow("cfsqp limits")
+        << QByteArray("[GEV]\ngevAlgo = \"CFSQP\"\n[cfsqp]\ncfsqpMaxIter = 20\ncfsqpEps = 1e-7\n"
+                      "[BasicTrustRegion]\nBTRMaxIter = 5\n")
+        << "CFSQP 20 1e-07 0 1.96 * 1 99999 1e-05 0.0001";
+    QTest::newRow("solvopt limits")
+        << QByteArray("[GEV]\ngevAlgo = \"SOLVOPT\"\n[solvopt]\nsolvoptMaxIter = 0x20\n")
+        << "SOLVOPT 32 1e-08 0 1.96 * 1 99999 1e-05 0.0001";
+    QTest::newRow("comments and separators")
+        << QByteArray("% percent\n# hash\n// slashes\n/* block\n [GEV] */\n"
+                      "[BasicTrustRegion] BTRMaxIter = 7, BTRTolerance = 2e-6; // trailing\n")
+        << "BIO 7 2e-06 0 1.96 * 1 99999 1e-05 0.0001";
+    QTest::newRow("integer for a real, hex, signs")
+        << QByteArray("[GEV]\ngevTtestThreshold = 2\ngevMissingValue = -0x10\n[BasicTrustRegion]\n"
+                      "BTRMaxIter = +0X0A\n")
+        << "BIO 10 1e-08 0 2 * 1 -16 1e-05 0.0001";
+    QTest::newRow("last value wins")
+        << QByteArray("[BasicTrustRegion]\nBTRMaxIter = 1\n[BasicTrustRegion]\nBTRMaxIter = 2\n")
+        << "BIO 2 1e-08 0 1.96 * 1 99999 1e-05 0.0001";
+}
+
+void TestModelReader::parameterValues()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, values);
+
+    const EngineSettings s = readPar(text);
+    const QString read = QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10")
+                             .arg(QString::fromStdString(s.gevAlgo))
+                             .arg(s.maxIterations())
+                             .arg(s.tolerance())
+                             .arg(int(s.varCovarFromBHHH))
+                             .arg(s.ttestThreshold)
+                             .arg(QString::fromStdString(s.warningSign))
+                             .arg(int(s.printPValue))
+                             .arg(s.missingValue)
+                             .arg(s.minimumMu)
+                             .arg(s.singularValueThreshold);
+    QCOMPARE(read, values);
+}
+
+void TestModelReader::parameterErrors_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("unknown algorithm")
+        << QByteArray("[GEV]\n\ngevAlgo = \"NEWTON\"\n")
+        << "m.par:3: gevAlgo \"NEWTON\" is unknown: this engine offers \"BIO\", \"CFSQP\" and \"SOLVOPT\"";
+    QTest::newRow("algorithm not in this engine")
+        << QByteArray("[GEV]\ngevAlgo = \"IPOPT\"\n")
+        << "m.par:2: gevAlgo \"IPOPT\" is unknown: this engine offers \"BIO\", \"CFSQP\" and \"SOLVOPT\"";
+    QTest::newRow("unquoted string")
+        << QByteArray("[GEV]\ngevAlgo = BIO\n") << "m.par:2: gevAlgo needs a string in double quotes, found BIO";
+    QTest::newRow("real for an integer")
+        << QByteArray("[BasicTrustRegion]\nBTRMaxIter = 10.5\n") << "m.par:2: BTRMaxIter needs an integer, found 10.5";
+    QTest::newRow("word for a number")
+        << QByteArray("[GEV]\ngevMissingValue = none\n") << "m.par:2: gevMissingValue needs a number, found none";
+    QTest::newRow("integer out of range")
+        << QByteArray("[BasicTrustRegion]\nBTRMaxIter = 99999999999\n")
+        << "m.par:2: BTRMaxIter is out of range: 99999999999";
+    QTest::newRow("negative iterations")
+        << QByteArray("[cfsqp]\ncfsqpMaxIter = -1\n") << "m.par:2: cfsqpMaxIter cannot be negative: -1";
+    QTest::newRow("zero tolerance")
+        << QByteArray("[BasicTrustRegion]\nBTRTolerance = 0\n") << "m.par:2: BTRTolerance must be positive: 0";
+    QTest::newRow("key in another section")
+        << QByteArray("[BasicTrustRegion]\ngevAlgo = \"BIO\"\n")
+        << "m.par:2: key gevAlgo belongs in section [GEV], not [BasicTrustRegion]";
+    QTest::newRow("key before any section")
+        << QByteArray("gevAlgo = \"BIO\"\n") << "m.par:1: key gevAlgo comes before any [section]";
+    QTest::newRow("missing =") << QByteArray("[GEV]\ngevAlgo \"BIO\"\n") << "m.par:2: expected '=' after gevAlgo, found \"BIO\"";
+    QTest::newRow("missing value")
+        << QByteArray("[GEV]\ngevAlgo =\n[cfsqp]\n") << "m.par:2: expected a value for gevAlgo, found [cfsqp]";
+    QTest::newRow("value without key") << QByteArray("[GEV]\n= 3\n") << "m.par:2: expected a key or a [section], found '='";
+    QTest::newRow("number as key") << QByteArray("[GEV]\n12 = 3\n") << "m.par:2: expected a key or a [section], found '12'";
+    QTest::newRow("unclosed string")
+        << QByteArray("[GEV]\ngevAlgo = \"BIO\n") << "m.par:2: string opened here is not closed by \"";
+    QTest::newRow("unclosed comment") << QByteArray("[GEV]\n/* open\n\n") << "m.par:2: comment opened here is not closed by */";
+    QTest::newRow("unclosed header") << QByteArray("[GEV\n") << "m.par:1: section header is not closed by ]";
+}
+
+void TestModelReader::parameterErrors()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, message);
+    QCOMPARE(parErrorOf(text), message);
+}
+
+void TestModelReader::parameterWarnings()
+{
+    // Keys as the reference engine writes them into its default.par, an unknown key, and the
+    // section of another program, whose keys (even one of ours) are ignored.
+    const EngineSettings s = readPar("[GEV]\n"
+                                     "gevAlgo = \"CFSQP\"\n"
+                                     "gevPrintVarCovarAsList = 1\n"
+                                     "gevColour = \"blue\"\n"
+                                     "[Other]\n"
+                                     "gevAlgo = \"none\"\n"
+                                     "[BasicTrustRegion]\n"
+                                     "BTRForceExactHessianIfMnl = 0\n");
+    QCOMPARE(s.gevAlgo, std::string("CFSQP"));
+    const std::vector<std::string> expected = {
+        "m.par:3: gevPrintVarCovarAsList has no effect in this engine and is ignored",
+        "m.par:4: unknown key gevColour in [GEV] is ignored",
+        "m.par:5: section [Other] is not used by this engine and is ignored",
+        "m.par:8: BTRForceExactHessianIfMnl has no effect in this engine and is ignored",
+    };
+    QCOMPARE(s.warnings, expected);
+}
+
+QTEST_APPLESS_MAIN(TestModelReader)
+#include "tst_model_reader.moc"
