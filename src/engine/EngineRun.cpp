@@ -1,18 +1,14 @@
 #include "EngineRun.h"
 
-#include "ChoiceModel.h"
-#include "DataFile.h"
 #include "EngineError.h"
 #include "EngineIdentity.h"
-#include "Estimation.h"
+#include "EstimatedModel.h"
 #include "ExpressionText.h"
-#include "ModelReader.h"
 #include "NumberFormat.h"
 #include "OutputFiles.h"
 #include "ParameterFile.h"
 #include "Report.h"
 #include "RunLog.h"
-#include "Sample.h"
 #include "StatisticsFile.h"
 #include "SummaryFile.h"
 
@@ -63,41 +59,27 @@ public:
         std::remove(reportName().c_str());
 
         const auto [modelName, modelText] = readFirstOf({invocation_.model + ".mod", "default.mod"}, "model file");
-        const ModelSpec spec = readModel(modelText, modelName);
         log_.line("Model specification: " + modelName);
         const EngineSettings settings = readSettings();
-
-        std::vector<std::string> warnings;
-        const ChoiceModel model = compileModel(spec, modelName, settings.minimumMu, warnings);
-        for (const std::string &warning : warnings)
-            log_.line("Warning: " + warning);
-
-        const std::set<std::string> columns = dataColumnsUsed(spec);
-        DataTable data = readDataFile(invocation_.dataFile, [&](const std::string &name) { return columns.count(name) > 0; });
-        log_.line("Sample: " + invocation_.dataFile + ", " + std::to_string(data.rows) + " rows");
-        Sample sample = buildSample(spec, modelName, model, data, settings.missingValue);
-        data = DataTable(); // the sample holds what the estimation reads
-        logRowWarnings(sample);
-        log_.line("Observations: " + std::to_string(sample.size) + " kept, " + std::to_string(sample.excluded) + " excluded");
+        EstimatedModel estimated;
+        prepareEstimation(estimated, modelText, modelName, settings, invocation_.dataFile,
+                          [&](const std::string &text) { log_.line(text); });
+        logRowWarnings(estimated.sample);
         statisticsWritten_ = true;
-        writeWholeFile(invocation_.model + ".sta", writeStatistics(model, sample, timestamp_));
+        writeWholeFile(invocation_.model + ".sta", writeStatistics(estimated.model, estimated.sample, timestamp_));
 
-        EstimationOptions options;
-        options.optimizer.maxIterations = settings.maxIterations();
-        options.optimizer.tolerance = settings.tolerance();
-        options.covarianceFromBhhh = settings.varCovarFromBHHH;
-        options.singularThreshold = settings.singularValueThreshold;
-        const EstimationResult result = estimate(model, sample, options, [&](const IterationReport &step) {
+        runEstimation(estimated, settings, [&](const IterationReport &step) {
             log_.line("Iteration " + std::to_string(step.iteration) + "  log likelihood "
                       + formatFixed(-step.value, 6) + "  gradient norm " + formatSignedScientific(step.gradientNorm));
         });
+        const EstimationResult &result = estimated.result;
         log_.line(result.diagnostic);
         log_.line("Final log likelihood: " + formatFixed(result.finalLogLikelihood, 3));
 
-        ReportContext context{spec, model, sample, result, {invocation_.dataFile}, timestamp_,
+        ReportContext context{estimated.spec, estimated.model, estimated.sample, result, {invocation_.dataFile}, timestamp_,
                               {settings.ttestThreshold, settings.warningSign, settings.printPValue}};
         writeWholeFile(reportName(), writeReport(context));
-        appendSummaryRow("summary.html", summaryRow(spec, sample, result));
+        appendSummaryRow("summary.html", summaryRow(estimated.spec, estimated.sample, result));
         log_.line("Report: " + reportName() + " (estimation " + formatDuration(result.seconds) + ")");
     }
 

@@ -101,6 +101,13 @@ private:
         return text;
     }
 
+    // An estimate held at a bound has no standard error to speak of; the outside engine prints
+    // figures of rounding noise there, this engine says where it stopped.
+    bool atBound(const Parameter &parameter) const
+    {
+        return c_.result.covariance.atBound[size_t(parameter.freeIndex)];
+    }
+
     double standardError(const Parameter &parameter, bool robust) const
     {
         return std::sqrt(std::max(0.0, c_.result.variance(parameter, parameter, robust)));
@@ -138,8 +145,8 @@ private:
             if (parameter.role != ParameterRole::Beta)
                 continue;
             const double value = c_.result.values[Eigen::Index(i)];
-            if (parameter.freeIndex < 0) {
-                table.addRow({parameter.name, formatSignificant(value), "--fixed--"});
+            if (parameter.freeIndex < 0 || atBound(parameter)) {
+                table.addRow({parameter.name, formatSignificant(value), parameter.freeIndex < 0 ? "--fixed--" : "--bound--"});
                 continue;
             }
             std::vector<std::string> row{parameter.name, formatSignificant(value)};
@@ -178,8 +185,8 @@ private:
         if (named)
             row.push_back(parameter.name);
         row.push_back(formatSignificant(value));
-        if (parameter.freeIndex < 0) {
-            row.push_back("--fixed--");
+        if (parameter.freeIndex < 0 || atBound(parameter)) {
+            row.push_back(parameter.freeIndex < 0 ? "--fixed--" : "--bound--");
             return row;
         }
         for (bool robust : {false, true}) {

@@ -1,0 +1,35 @@
+#include "EstimatedModel.h"
+
+#include "DataFile.h"
+#include "ModelReader.h"
+
+namespace engine {
+
+void prepareEstimation(EstimatedModel &estimated, const std::string &modelText, const std::string &modelName,
+                       const EngineSettings &settings, const std::string &dataFile, const LogLine &log)
+{
+    estimated.spec = readModel(modelText, modelName);
+    std::vector<std::string> warnings;
+    estimated.model = compileModel(estimated.spec, modelName, settings.minimumMu, warnings);
+    for (const std::string &warning : warnings)
+        log("Warning: " + warning);
+
+    const std::set<std::string> columns = dataColumnsUsed(estimated.spec);
+    DataTable data = readDataFile(dataFile, [&](const std::string &name) { return columns.count(name) > 0; });
+    log("Sample: " + dataFile + ", " + std::to_string(data.rows) + " rows");
+    estimated.sample = buildSample(estimated.spec, modelName, estimated.model, data, settings.missingValue);
+    log("Observations: " + std::to_string(estimated.sample.size) + " kept, "
+        + std::to_string(estimated.sample.excluded) + " excluded");
+}
+
+void runEstimation(EstimatedModel &estimated, const EngineSettings &settings, const Optimizer::Progress &progress)
+{
+    EstimationOptions options;
+    options.optimizer.maxIterations = settings.maxIterations();
+    options.optimizer.tolerance = settings.tolerance();
+    options.covarianceFromBhhh = settings.varCovarFromBHHH;
+    options.singularThreshold = settings.singularValueThreshold;
+    estimated.result = estimate(estimated.model, estimated.sample, options, progress);
+}
+
+} // namespace engine

@@ -1,0 +1,35 @@
+#pragma once
+// The steps from a model file and a data file to estimates, shared by the engine's run and its tests.
+
+#include "ChoiceModel.h"
+#include "Estimation.h"
+#include "ModelSpec.h"
+#include "ParameterFile.h"
+#include "Sample.h"
+
+#include <functional>
+#include <string>
+
+namespace engine {
+
+using LogLine = std::function<void(const std::string &)>;
+
+// Each member refers to the one before it, so the whole is kept in one place and never copied.
+struct EstimatedModel {
+    ModelSpec spec;
+    ChoiceModel model;
+    Sample sample;
+    EstimationResult result;
+
+    EstimatedModel() = default;
+    EstimatedModel(const EstimatedModel &) = delete;
+    EstimatedModel &operator=(const EstimatedModel &) = delete;
+};
+
+// Reads the model and the data and builds the sample; warnings and counts go to `log`.
+void prepareEstimation(EstimatedModel &estimated, const std::string &modelText, const std::string &modelName,
+                       const EngineSettings &settings, const std::string &dataFile, const LogLine &log);
+
+void runEstimation(EstimatedModel &estimated, const EngineSettings &settings, const Optimizer::Progress &progress);
+
+} // namespace engine

@@ -1,0 +1,15 @@
+// Binary logit on differences.
+[Choice]
+choice
+[Beta]
+ASC_2   0  -10 10 0
+B_TIME  0  -10 10 0
+B_COST  0  -10 10 0
+B_AGE   0  -10 10 0
+[Utilities]
+1  First   one  $NONE
+2  Second  one  ASC_2 * one + B_TIME * time_diff + B_COST * cost_diff + B_AGE * age
+[Expressions]
+one = 1
+[Model]
+$MNL

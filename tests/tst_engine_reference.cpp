@@ -1,0 +1,195 @@
+// The built-in engine against Biogeme 2.6a on the model files of tests/engine-cases.
+//
+// Every expected figure below was printed by Biogeme 2.6a, an independent implementation, run
+// on the same files with a tight tolerance (BTRTolerance = 1e-10, or CFSQP with cfsqpEps = 1e-10
+// where the model needs it): estimates and robust standard errors from its .F12 file, standard
+// errors from the inverse of the Hessian in its hess.lis (or from .F12 where it prints no robust
+// errors), log likelihoods from its report. Two deliberate differences, checked here too:
+// - Biogeme's Hessian of a weighted multinomial logit leaves the weights out (its nested logit
+//   path keeps them); ours keeps them, so mode_weighted is compared with Biogeme estimating the
+//   same model written as a nested logit with one fixed nest per alternative.
+// - With a nest equality Biogeme prints no robust errors; ours gives them (the equality is a
+//   reparametrisation), so only the ordinary ones are compared there.
+
+#include "EngineCases.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+constexpr double none = std::numeric_limits<double>::quiet_NaN();
+
+struct Expected {
+    const char *name;
+    double value, standardError, robustStandardError;
+};
+
+struct ReferenceCase {
+    const char *model;
+    const char *data;
+    double finalLogLikelihood;
+    std::vector<Expected> parameters;
+};
+
+const std::vector<ReferenceCase> &referenceCases()
+{
+    static const std::vector<ReferenceCase> cases{
+        {"mode_mnl", "mode.dat", -277.476,
+         {{"ASC_BUS", -0.779563, 0.357786, 0.357084},
+          {"ASC_RAIL", 0.298615, 0.220032, 0.221208},
+          {"B_COST", -0.390037, 0.0437673, 0.0416404},
+          {"B_INC_BUS", 0.342565, 0.096039, 0.0938657},
+          {"B_MALE_CAR", 0.538099, 0.282264, 0.280425},
+          {"B_TIME", -1.72457, 0.17061, 0.163549}}},
+        // B_MALE_CAR ends on its upper bound 0.2: no standard error of its own, no robust ones.
+        {"mode_weighted", "mode.dat", -347.539,
+         {{"ASC_BUS", -0.675564, 0.143341, none},
+          {"ASC_RAIL", -0.0608469, 0.161933, none},
+          {"B_LOGCOST", -1.41694, 0.138959, none},
+          {"B_MALE_CAR", 0.2, none, none},
+          {"B_RICH", 0.00953551, 0.235066, none},
+          {"B_TIME", -1.66185, 0.150519, none}}},
+        {"binary", "binary.dat", -210.339,
+         {{"ASC_2", 0.471298, 0.347295, 0.356925},
+          {"B_AGE", 0.00672976, 0.00652569, 0.00671774},
+          {"B_COST", -0.311148, 0.0437755, 0.0449235},
+          {"B_TIME", -0.038815, 0.00737938, 0.00725811}}},
+        {"routes_nl", "routes.dat", -1056.024,
+         {{"ASC2", -0.182955, 0.0763335, 0.0755993},
+          {"ASC3", 0.193304, 0.0985145, 0.0975082},
+          {"ASC4", -0.0807796, 0.110795, 0.110958},
+          {"ASC5", -0.5444, 0.126029, 0.12765},
+          {"B_C", -0.289825, 0.027757, 0.0282302},
+          {"B_T", -1.26517, 0.0983177, 0.101793},
+          {"NORTH", 1.98944, 0.248638, 0.246925},
+          {"SOUTH", 1.33008, 0.161401, 0.161345}}},
+        {"routes_equal", "routes.dat", -1060.326,
+         {{"ASC2", -0.191186, 0.0865151, none},
+          {"ASC3", 0.283859, 0.0942369, none},
+          {"ASC4", 0.0379118, 0.0986291, none},
+          {"ASC5", -0.496071, 0.127918, none},
+          {"B_C", -0.288843, 0.0278073, none},
+          {"B_T", -1.2637, 0.0982742, none},
+          {"NORTH", 1.57872, 0.160383, none},
+          {"SOUTH", 1.57872, 0.160383, none}}},
+    };
+    return cases;
+}
+
+bool closeRelative(double actual, double expected, double tolerance)
+{
+    return std::fabs(actual - expected) <= tolerance * std::fabs(expected);
+}
+
+// Report lines that depend on how far and how fast each engine iterated, and the header that names it.
+bool comparableLine(const QByteArray &line)
+{
+    for (const char *label : {"Final gradient norm:", "Iterations:", "Run time:"})
+        if (line.contains(label))
+            return false;
+    return true;
+}
+
+QList<QByteArray> comparableLines(const QByteArray &text)
+{
+    QList<QByteArray> lines;
+    for (const QByteArray &line : text.split('\n'))
+        if (comparableLine(line))
+            lines.append(line);
+    return lines;
+}
+
+} // namespace
+
+class TestEngineReference : public QObject {
+    Q_OBJECT
+
+private slots:
+    void estimatesMatchTheReference_data()
+    {
+        QTest::addColumn<int>("index");
+        for (size_t i = 0; i < referenceCases().size(); ++i)
+            QTest::newRow(referenceCases()[i].model) << int(i);
+    }
+
+    void estimatesMatchTheReference()
+    {
+        QFETCH(int, index);
+        const ReferenceCase &expected = referenceCases()[size_t(index)];
+        const auto estimated = estimateCase(expected.model, expected.data);
+        QVERIFY2(std::fabs(estimated->result.finalLogLikelihood - expected.finalLogLikelihood) <= 1e-3,
+                 qPrintable(QString::number(estimated->result.finalLogLikelihood, 'f', 6)));
+        for (const Expected &parameter : expected.parameters) {
+            const auto figures = figuresOf(*estimated, parameter.name);
+            QVERIFY2(figures, parameter.name);
+            const QString context = QStringLiteral("%1: value %2, std err %3, robust %4")
+                                        .arg(parameter.name)
+                                        .arg(figures->value, 0, 'g', 8)
+                                        .arg(figures->standardError, 0, 'g', 8)
+                                        .arg(figures->robustStandardError, 0, 'g', 8);
+            QVERIFY2(closeRelative(figures->value, parameter.value, 1e-4), qPrintable(context));
+            if (!std::isnan(parameter.standardError))
+                QVERIFY2(closeRelative(figures->standardError, parameter.standardError, 1e-4), qPrintable(context));
+            if (!std::isnan(parameter.robustStandardError))
+                QVERIFY2(closeRelative(figures->robustStandardError, parameter.robustStandardError, 1e-4),
+                         qPrintable(context));
+        }
+    }
+
+    // A bound that binds holds the estimate on it and takes the robust errors away.
+    void aBindingBoundHoldsTheEstimate()
+    {
+        const auto estimated = estimateCase("mode_weighted", "mode.dat");
+        QCOMPARE(figuresOf(*estimated, "B_MALE_CAR")->value, 0.2);
+        QVERIFY(!estimated->result.covariance.robust);
+        QCOMPARE(estimated->result.estimatedParameters, 6);
+    }
+
+    // Equal nests are one estimate, counted twice as the format counts them.
+    void equalNestsShareOneEstimate()
+    {
+        const auto estimated = estimateCase("routes_equal", "routes.dat");
+        QCOMPARE(figuresOf(*estimated, "NORTH")->value, figuresOf(*estimated, "SOUTH")->value);
+        QCOMPARE(estimated->result.estimatedParameters, 8);
+    }
+
+    // Field by field, the report reads as Biogeme's does for the same model and data.
+    void reportLayoutMatchesTheReference_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("data");
+        QTest::newRow("multinomial logit") << "mode_mnl" << "mode.dat";
+        QTest::newRow("nested logit") << "routes_nl" << "routes.dat";
+    }
+
+    void reportLayoutMatchesTheReference()
+    {
+        QFETCH(QString, model);
+        QFETCH(QString, data);
+        QTemporaryDir directory;
+        for (const QString &file : {model + ".mod", data})
+            QVERIFY(QFile::copy(engineCase(file), directory.filePath(file)));
+        const EngineRunOutcome outcome = runEngineIn(directory.path(), model, data);
+        QCOMPARE(outcome.status, 0);
+
+        QList<QByteArray> lines = outcome.report.split('\n');
+        QVERIFY(lines.size() > 9);
+        QVERIFY2(lines[4].startsWith("quillbrook-engine " QUILLBROOK_VERSION), lines[4].constData());
+        const QByteArray body = lines.mid(9).join('\n');
+        QFile reference(engineCase(model + ".reference-report"));
+        QVERIFY(reference.open(QIODevice::ReadOnly));
+        const QList<QByteArray> expected = comparableLines(reference.readAll());
+        const QList<QByteArray> actual = comparableLines(body);
+        for (int i = 0; i < std::min(expected.size(), actual.size()); ++i)
+            QCOMPARE(actual[i], expected[i]);
+        QCOMPARE(actual.size(), expected.size());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEngineReference)
+#include "tst_engine_reference.moc"
