@@ -281,7 +281,8 @@ private:
 
     void warn(size_t row, const std::string &text)
     {
-        sample_.rowWarnings.push_back("WARNING (" + rowText(data_, row) + ") " + text);
+        // "row" as the format's statistics files count them: the header is row 1, like a line.
+        sample_.rowWarnings.push_back("WARNING (row " + std::to_string(data_.lineOfRow[row]) + ") " + text);
     }
 
     static std::string formatValue(double x)

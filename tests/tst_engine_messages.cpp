@@ -1,0 +1,212 @@
+// Every way a run of the built-in engine can fail says what and where, writes no report, and
+// exits non-zero; and where the outside engine misreads a data file, ours reads it soundly.
+
+#include "EngineCases.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// A binary logit on a three-row-type data file; cases replace parts of it.
+const QByteArray kModel = "[Choice]\nchoice\n[Beta]\nASC_2 0 -10 10 0\nB_X 0 -10 10 0\n"
+                          "[Utilities]\n1 First av1 $NONE\n2 Second av2 ASC_2 * one + B_X * x\n"
+                          "[Expressions]\none = 1\n[Model]\n$MNL\n";
+
+QByteArray dataRows(int rows)
+{
+    QByteArray data = "choice x av1 av2\n";
+    for (int n = 0; n < rows; ++n) {
+        const double x = (n % 7) - 3.0;
+        // Chosen more often as x grows, not always: the likelihood has an interior maximum.
+        const int choice = (n % 5 < 2 + (x > 0) + (x > 1)) ? 2 : 1;
+        data += QByteArray::number(choice) + " " + QByteArray::number(x) + " 1 1\n";
+    }
+    return data;
+}
+
+// The data with file line `line` (the header is line 1) replaced.
+QByteArray withLine(const QByteArray &data, int line, const QByteArray &text)
+{
+    QList<QByteArray> lines = data.split('\n');
+    lines[line - 1] = text;
+    return lines.join('\n');
+}
+
+QByteArray replaced(QByteArray text, const QByteArray &from, const QByteArray &to)
+{
+    Q_ASSERT(text.contains(from));
+    return text.replace(from, to);
+}
+
+struct Run {
+    QTemporaryDir directory;
+    EngineRunOutcome outcome;
+
+    Run(const QByteArray &model, const QByteArray &data, const QByteArray &parameters = QByteArray())
+    {
+        writeFile("m.mod", model);
+        if (!data.isNull())
+            writeFile("d.dat", data);
+        if (!parameters.isNull())
+            writeFile("m.par", parameters);
+        outcome = runEngineIn(directory.path(), "m", "d.dat");
+    }
+
+    void writeFile(const QString &name, const QByteArray &bytes)
+    {
+        QFile file(directory.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+};
+
+} // namespace
+
+class TestEngineMessages : public QObject {
+    Q_OBJECT
+
+private slots:
+    void failuresAreNamed_data()
+    {
+        QTest::addColumn<QByteArray>("model");
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QByteArray>("parameters");
+        QTest::addColumn<QString>("message");
+        const QByteArray data = dataRows(60);
+        const QByteArray noPar;
+
+        QTest::newRow("unknown column") << replaced(kModel, "B_X * x", "B_X * y") << data << noPar
+                                        << "m.mod:8:28: Unknown variable y";
+        QTest::newRow("non-numeric cell") << kModel << withLine(data, 2, "2 abc 1 1") << noPar
+                                          << "d.dat:2: column x: \"abc\" is not a number";
+        QTest::newRow("nan is no number") << kModel << withLine(data, 2, "2 nan 1 1") << noPar
+                                          << "d.dat:2: column x: \"nan\" is not a number";
+        QTest::newRow("short row") << kModel << withLine(data, 2, "2 -3 1") << noPar
+                                   << "d.dat:2: 3 values, but the header names 4 columns";
+        QTest::newRow("duplicate column") << kModel << replaced(data, "choice x av1 av2", "choice x av1 x") << noPar
+                                          << "d.dat:1: column x appears twice in the header";
+        QTest::newRow("empty sample") << kModel + "[Exclude]\n1\n" << data << noPar
+                                      << "No data in the sample: every row of the data file is excluded";
+        QTest::newRow("no rows at all") << kModel << QByteArray("choice x av1 av2\n") << noPar
+                                        << "No data in the sample";
+        QTest::newRow("unknown parameter") << replaced(kModel, "B_X * x", "B_Y * x") << data << noPar
+                                           << "Parameter B_Y is unknown";
+        QTest::newRow("unused parameter") << replaced(kModel, "B_X 0 -10 10 0\n", "B_X 0 -10 10 0\nB_Z 0 -10 10 0\n")
+                                          << data << noPar << "Unused parameter(s): B_Z";
+        QTest::newRow("singular hessian")
+            << replaced(replaced(kModel, "1 First av1 $NONE", "1 First av1 ASC_1 * one"), "ASC_2 0 -10 10 0\n",
+                        "ASC_1 0 -10 10 0\nASC_2 0 -10 10 0\n")
+            << data << noPar << "The model is not identified: the Hessian of -L at the solution is singular";
+        QTest::newRow("unsupported section") << kModel + "[PanelData]\nid ASC_2\n" << data << noPar
+                                             << "[PanelData] is not estimated by this engine";
+        QTest::newRow("unsupported model") << replaced(kModel, "$MNL", "$BP") << data << noPar
+                                           << "model type $BP is not estimated by this engine";
+        QTest::newRow("syntax error") << replaced(kModel, "ASC_2 0 -10 10 0", "ASC_2 0 -10 10 0.5") << data << noPar
+                                      << "m.mod:4:";
+        QTest::newRow("no data file") << kModel << QByteArray() << noPar << "Cannot open data file d.dat";
+        QTest::newRow("divide by zero") << replaced(kModel, "one = 1", "one = 1\nz = 1 / ( x + 3 )")
+                                               .replace("B_X * x", "B_X * z")
+                                        << data << noPar << "Divide by zero at m.mod:11:7, data file line 2";
+        QTest::newRow("missing value in a utility") << kModel << withLine(data, 2, "2 99999 1 1") << noPar
+                                                    << "Variable x of alternative Second is 99999 at data file line 2";
+        QTest::newRow("missing choice") << kModel << withLine(data, 2, "99999 -3 1 1") << noPar
+                                        << "The choice is the missing value 99999 at data file line 2";
+        QTest::newRow("parameter file error") << kModel << data << QByteArray("[GEV]\ngevAlgo = \"NOPE\"\n")
+                                              << "m.par:2:";
+    }
+
+    void failuresAreNamed()
+    {
+        QFETCH(QByteArray, model);
+        QFETCH(QByteArray, data);
+        QFETCH(QByteArray, parameters);
+        QFETCH(QString, message);
+        Run run(model, data, parameters);
+        QVERIFY2(run.outcome.log.contains(message.toUtf8()), run.outcome.log.constData());
+        QVERIFY(run.outcome.log.contains("Error: "));
+        QCOMPARE(run.outcome.status, 1);
+        QVERIFY(!run.outcome.reportExists);
+        // The front end loads the statistics after every run: they say the run failed.
+        QVERIFY2(run.outcome.statistics.contains("the run failed, see m.log")
+                     || run.outcome.statistics.contains("Sample size="),
+                 run.outcome.statistics.constData());
+    }
+
+    // A report an earlier run left must not pass for the report of a run that failed.
+    void aFailedRunLeavesNoOldReport()
+    {
+        QTemporaryDir directory;
+        QFile old(directory.filePath("m.rep"));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("an earlier report\n");
+        old.close();
+        QFile model(directory.filePath("m.mod"));
+        QVERIFY(model.open(QIODevice::WriteOnly));
+        model.write(replaced(kModel, "B_X * x", "B_X * y"));
+        model.close();
+        QFile data(directory.filePath("d.dat"));
+        QVERIFY(data.open(QIODevice::WriteOnly));
+        data.write(dataRows(20));
+        data.close();
+        const EngineRunOutcome outcome = runEngineIn(directory.path(), "m", "d.dat");
+        QCOMPARE(outcome.status, 1);
+        QVERIFY(!outcome.reportExists);
+    }
+
+    // Rows whose choice cannot be made are left out, each named, and the run goes on.
+    void unchoosableRowsAreLeftOutWithAWarning()
+    {
+        QByteArray data = dataRows(60);
+        data = withLine(data, 2, "1 -3 0 1"); // chosen First, not available
+        data = withLine(data, 3, "7 -2 1 1"); // no alternative 7
+        Run run(kModel, data);
+        QCOMPARE(run.outcome.status, 0);
+        QVERIFY2(run.outcome.statistics.contains("WARNING (row 2) Chosen alternative 1 is not available: row left out"),
+                 run.outcome.statistics.constData());
+        QVERIFY(run.outcome.statistics.contains("WARNING (row 3) Alternative 7 is unknown: row left out"));
+        QVERIFY(run.outcome.statistics.contains("Sample size=58\n"));
+        QVERIFY(run.outcome.statistics.contains("Excluded Obs.:       2\n"));
+        QVERIFY(run.outcome.log.contains("WARNING (row 2)"));
+    }
+
+    // Where the outside engine drops the last row without a final line break, shifts every column
+    // after a header's trailing blank, and cannot use `one` undefined, all three read as meant.
+    void dataFilesReadAsWritten_data()
+    {
+        QTest::addColumn<QByteArray>("model");
+        QTest::addColumn<QByteArray>("data");
+        const QByteArray data = dataRows(60);
+        QTest::newRow("as written") << kModel << data;
+        QTest::newRow("no final line break") << kModel << data.chopped(1);
+        QTest::newRow("header with a trailing blank") << kModel << replaced(data, "av2\n", "av2 \n");
+        QTest::newRow("windows line breaks") << kModel << QByteArray(data).replace("\n", "\r\n");
+        QTest::newRow("blank lines") << kModel << withLine(data, 2, "\n2 -3 1 1\n");
+        QTest::newRow("plus signs") << kModel << withLine(data, 5, "+1 +0 1 1");
+        QTest::newRow("one left undefined") << replaced(kModel, "[Expressions]\none = 1\n", "") << data;
+    }
+
+    void dataFilesReadAsWritten()
+    {
+        QFETCH(QByteArray, model);
+        QFETCH(QByteArray, data);
+        Run run(model, data);
+        QCOMPARE(run.outcome.status, 0);
+        QVERIFY2(run.outcome.statistics.contains("Sample size=60\n"), run.outcome.statistics.constData());
+        // The same 60 rows give the same estimate, whatever the spelling.
+        Run plain(kModel, dataRows(60));
+        const QByteArray table = plain.outcome.report.mid(plain.outcome.report.indexOf("Utility parameters"));
+        QCOMPARE(run.outcome.report.mid(run.outcome.report.indexOf("Utility parameters")), table);
+    }
+
+    void statisticsAreTrueMeans()
+    {
+        Run run(kModel, dataRows(60));
+        // x cycles -3..3 over rows: 60 rows = 8 full cycles (sum 0) and -3 -2 -1 0, mean -6/60.
+        QVERIFY2(run.outcome.statistics.contains("x\t60\t-0.1\t-3\t3\t\n"), run.outcome.statistics.constData());
+        QVERIFY(run.outcome.statistics.contains("Total obs. in files: 60\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEngineMessages)
+#include "tst_engine_messages.moc"
