@@ -153,6 +153,7 @@ private slots:
     void lexicalRules_data();
     void lexicalRules();
     void readsEverySection();
+    void skipsByteOrderMark();
     void repeatedSections();
     void errors_data();
     void errors();
@@ -376,6 +377,14 @@ void TestModelReader::readsEverySection()
     QCOMPARE(unsupportedText(spec), QString());
 }
 
+void TestModelReader::skipsByteOrderMark()
+{
+    const ModelSpec spec = read("\xEF\xBB\xBF" + kBase);
+    QVERIFY(spec.choice);
+    QCOMPARE(spec.betas.size(), size_t(2));
+    QCOMPARE(errorOf("\xEF\xBB\xBF" + withLine(2, "choice @")), QStringLiteral("m.mod:2:8: unexpected character '@'"));
+}
+
 void TestModelReader::repeatedSections()
 {
     // Lists accumulate; for single-valued sections the last one wins, $NONE included.
@@ -589,6 +598,8 @@ void TestModelReader::parameterValues_data()
         << QByteArray("[GEV]\ngevTtestThreshold = 2\ngevMissingValue = -0x10\n[BasicTrustRegion]\n"
                       "BTRMaxIter = +0X0A\n")
         << "BIO 10 1e-08 0 2 * 1 -16 1e-05 0.0001";
+    QTest::newRow("byte-order mark")
+        << QByteArray("\xEF\xBB\xBF[BasicTrustRegion]\nBTRMaxIter = 3\n") << "BIO 3 1e-08 0 1.96 * 1 99999 1e-05 0.0001";
     QTest::newRow("last value wins")
         << QByteArray("[BasicTrustRegion]\nBTRMaxIter = 1\n[BasicTrustRegion]\nBTRMaxIter = 2\n")
         << "BIO 2 1e-08 0 1.96 * 1 99999 1e-05 0.0001";

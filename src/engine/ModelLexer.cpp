@@ -45,7 +45,11 @@ bool isKnownSection(std::string_view name)
 
 class Lexer {
 public:
-    Lexer(std::string_view text, const std::string &fileName) : m_text(text), m_file(fileName) {}
+    Lexer(std::string_view text, const std::string &fileName) : m_text(text), m_file(fileName)
+    {
+        if (m_text.substr(0, 3) == "\xEF\xBB\xBF")
+            m_at = 3; // the byte-order mark some Windows editors write
+    }
 
     std::vector<Token> run()
     {

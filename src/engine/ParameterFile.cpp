@@ -107,6 +107,8 @@ public:
     ParameterReader(std::string_view text, const std::string &fileName)
         : m_text(text), m_file(fileName)
     {
+        if (m_text.substr(0, 3) == "\xEF\xBB\xBF")
+            m_at = 3; // the byte-order mark some Windows editors write
     }
 
     EngineSettings run()
