@@ -71,7 +71,7 @@ int addParameter(ChoiceModel &model, const std::string &name, ParameterRole role
     return model.parameters.add({name, role, value.start, value.lower, value.upper, value.fixed, -1});
 }
 
-void addAlternatives(ChoiceModel &model, const ModelSpec &spec, const std::string &fileName)
+void addAlternatives(ChoiceModel &model, const ModelSpec &spec)
 {
     std::vector<const UtilitySpec *> sorted;
     for (const UtilitySpec &utility : spec.utilities)
@@ -87,8 +87,6 @@ void addAlternatives(ChoiceModel &model, const ModelSpec &spec, const std::strin
         alternative.availability = utility->availability;
         for (const UtilityTerm &term : utility->terms) {
             const int parameter = model.parameters.indexOf(term.beta, ParameterRole::Beta);
-            if (parameter < 0)
-                throw EngineError(where(fileName, term.pos) + ": Parameter " + term.beta + " is unknown");
             auto [slot, inserted] = variableIndex.emplace(term.variable, int(model.variables.size()));
             if (inserted)
                 model.variables.push_back(term.variable);
@@ -138,32 +136,18 @@ void addNests(ChoiceModel &model, const ModelSpec &spec, const std::string &file
             warnings.push_back("Nest " + nest.name + ": its coefficient may reach zero or below,"
                                " where the model is not defined; give it a positive lower bound");
         nest.parameter = addParameter(model, nest.name, ParameterRole::NestCoefficient, nestSpec.value, warnings);
+        // The reader has checked that every alternative is in exactly one nest.
         for (long id : nestSpec.members) {
             const int alternative = model.alternativeWithId(id);
-            if (alternative < 0)
-                throw EngineError(where(fileName, nestSpec.pos) + ": nest " + nest.name
-                                  + " lists alternative " + std::to_string(id) + ", which is unknown");
-            if (model.alternatives[size_t(alternative)].nest >= 0)
-                throw EngineError(where(fileName, nestSpec.pos) + ": alternative " + std::to_string(id)
-                                  + " is in two nests; in a nested logit each alternative is in one");
             model.alternatives[size_t(alternative)].nest = int(model.nests.size());
             nest.alternatives.push_back(alternative);
         }
         model.nests.push_back(std::move(nest));
     }
-    std::string orphans;
-    for (const Alternative &alternative : model.alternatives)
-        if (alternative.nest < 0)
-            orphans += " " + std::to_string(alternative.id);
-    if (!orphans.empty())
-        throw EngineError("Alternative(s) not assigned to any nest:" + orphans);
 
     for (const NestEquality &equality : spec.nestEqualities) {
         const int first = model.parameters.indexOf(equality.first, ParameterRole::NestCoefficient);
         const int second = model.parameters.indexOf(equality.second, ParameterRole::NestCoefficient);
-        if (first < 0 || second < 0)
-            throw EngineError(where(fileName, equality.pos) + ": [ConstraintNestCoef] names nest "
-                              + (first < 0 ? equality.first : equality.second) + ", which is unknown");
         const Parameter &a = model.parameters[size_t(first)];
         const Parameter &b = model.parameters[size_t(second)];
         if (a.fixed && b.fixed && a.start != b.start)
@@ -187,7 +171,7 @@ ChoiceModel compileModel(const ModelSpec &spec, const std::string &fileName, dou
     model.kind = *spec.kind;
     for (const BetaSpec &beta : spec.betas)
         addParameter(model, beta.name, ParameterRole::Beta, beta.value, warnings);
-    addAlternatives(model, spec, fileName);
+    addAlternatives(model, spec);
     checkUnusedParameters(model);
     if (model.kind == ModelKind::NL)
         addNests(model, spec, fileName, minimumMu, warnings);

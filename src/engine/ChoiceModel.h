@@ -41,7 +41,8 @@ struct ChoiceModel {
     int betaCount() const;                // [Beta] parameters come first in the table
 };
 
-// Checks what needs no data (unsupported features, unused parameters, nests) and lays the model
+// Refuses what this engine does not estimate, checks what the reader cannot (unused parameters,
+// bounds, nests held equal) and lays the model
 // out for estimation. Adjustments a user should know of (a start moved into its bounds) go
 // to `warnings`.
 ChoiceModel compileModel(const ModelSpec &spec, const std::string &fileName, double minimumMu,
