@@ -5,6 +5,8 @@
 #include "core/AppError.h"
 #include "core/MemoryTextPane.h"
 #include "estimation/CleanBiogemeDir.h"
+#include "estimation/EngineNames.h"
+#include "platform/FileNameCase.h"
 #include "estimation/EstimationRun.h"
 #include "project/ProjectRecord.h"
 
@@ -73,6 +75,8 @@ private slots:
     void projectInTheEngineDirectoryKeepsItsParameters();
     void cleanUpKeepsExecutablesAndTheTwoKeptFiles();
     void cleanUpOfAMissingDirectoryDoesNothing();
+    void keptNamesFollowThePlatformsLetterCase_data();
+    void keptNamesFollowThePlatformsLetterCase();
 
 private:
     void runEstimation();
@@ -175,6 +179,8 @@ void TestEstimation::missingEngineRefusesTheRunAndTouchesNothing_data()
     QTest::addColumn<QString>("replacement");
     QTest::newRow("no engine") << QString();
     QTest::newRow("a directory of that name") << QString("directory");
+    if (platform::kFileNameCase == Qt::CaseSensitive)
+        QTest::newRow("the name in capitals") << QString("capitals");
 }
 
 void TestEstimation::missingEngineRefusesTheRunAndTouchesNothing()
@@ -183,6 +189,8 @@ void TestEstimation::missingEngineRefusesTheRunAndTouchesNothing()
     QVERIFY(QFile::remove(engineFile("biogeme.exe")));
     if (replacement == "directory")
         QVERIFY(QDir().mkdir(engineFile("biogeme.exe")));
+    if (replacement == "capitals")
+        QVERIFY(QFile::copy(STANDIN_ENGINE, engineFile("BIOGEME.EXE")));
     writeBytes(engineFile("model.rep"), "earlier");
     writeBytes(projectFile("data.dat"), "project data");
     const auto before = snapshot(root_->path());
@@ -400,6 +408,54 @@ void TestEstimation::cleanUpOfAMissingDirectoryDoesNothing()
     QDir::setCurrent(projectDir_);
     CleanBiogemeDir();
     QCOMPARE(entriesIn(projectDir_), QStringList{"model.mod"});
+}
+
+void TestEstimation::keptNamesFollowThePlatformsLetterCase_data()
+{
+    QTest::addColumn<Qt::CaseSensitivity>("letterCase");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<bool>("isEngine");
+    QTest::addColumn<bool>("isMarker");
+
+    const auto rows = [](const char *platform, Qt::CaseSensitivity letterCase, bool ignoresCase) {
+        const auto row = [&](const char *name, bool kept, bool isEngine, bool isMarker) {
+            QTest::addRow("%s: %s", platform, name) << letterCase << QString(name) << kept << isEngine << isMarker;
+        };
+        row("biogeme.exe", true, true, false);
+        row("BIOGEME.EXE", ignoresCase, ignoresCase, false);
+        row("Biogeme.Exe", ignoresCase, ignoresCase, false);
+        row("notes.txt.exe", true, false, false);
+        row("readme_EXE", ignoresCase, false, false);
+        row("summary.html", true, false, false);
+        row("Summary.html", ignoresCase, false, false);
+        row("Quillbrook.bat", true, false, true);
+        row("QUILLBROOK.BAT", ignoresCase, false, ignoresCase);
+        row("quillbrook.bat", ignoresCase, false, ignoresCase);
+        row("Quillbrook.bat.txt", false, false, false);
+        row("biogeme.ex", false, false, false);
+        row("data.dat", false, false, false);
+    };
+    rows("Linux", Qt::CaseSensitive, false);
+    rows("Windows", Qt::CaseInsensitive, true);
+}
+
+void TestEstimation::keptNamesFollowThePlatformsLetterCase()
+{
+    QFETCH(Qt::CaseSensitivity, letterCase);
+    QFETCH(QString, name);
+    QFETCH(bool, kept);
+    QFETCH(bool, isEngine);
+    QFETCH(bool, isMarker);
+    const QString directory = root_->path() + "/listed";
+    QVERIFY(QDir().mkpath(directory));
+    writeBytes(directory + "/" + name, "");
+
+    QCOMPARE(engine::isKeptFile(name, letterCase), kept);
+    // The presence and marker tests look the names up in the directory's
+    // listing under the same rule, whatever this file system does.
+    QCOMPARE(engine::isListedFile(directory + "/biogeme.exe", letterCase), isEngine);
+    QCOMPARE(engine::isListedFile(directory + "/Quillbrook.bat", letterCase), isMarker);
 }
 
 QTEST_GUILESS_MAIN(TestEstimation)
