@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,6 +22,7 @@
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -75,6 +77,8 @@ private slots:
     void projectInTheEngineDirectoryKeepsItsParameters();
     void cleanUpKeepsExecutablesAndTheTwoKeptFiles();
     void cleanUpOfAMissingDirectoryDoesNothing();
+    void cleanUpLeavesReadOnlyFiles_data();
+    void cleanUpLeavesReadOnlyFiles();
     void keptNamesFollowThePlatformsLetterCase_data();
     void keptNamesFollowThePlatformsLetterCase();
 
@@ -408,6 +412,43 @@ void TestEstimation::cleanUpOfAMissingDirectoryDoesNothing()
     QDir::setCurrent(projectDir_);
     CleanBiogemeDir();
     QCOMPARE(entriesIn(projectDir_), QStringList{"model.mod"});
+}
+
+void TestEstimation::cleanUpLeavesReadOnlyFiles_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("stays");
+    QTest::newRow("0444 read-only") << 0444 << true;
+    QTest::newRow("0400 read-only for the owner alone") << 0400 << true;
+    QTest::newRow("0464 writable by the group only") << 0464 << true;
+    QTest::newRow("0000 no permissions") << 0000 << true;
+    QTest::newRow("0644 writable") << 0644 << false;
+    QTest::newRow("0200 write-only") << 0200 << false;
+}
+
+void TestEstimation::cleanUpLeavesReadOnlyFiles()
+{
+#ifdef Q_OS_UNIX
+    // Decided by the file's mode, so the case holds for root as well.
+    QFETCH(int, mode);
+    QFETCH(bool, stays);
+    writeBytes(engineFile("model.log"), "protected");
+    const QString target = root_->path() + "/target.txt";
+    writeBytes(target, "target");
+    QVERIFY(QFile::link(target, engineFile("link-to-protected")));
+    for (const QString &file : {engineFile("model.log"), target})
+        QCOMPARE(chmod(QFile::encodeName(file).constData(), mode_t(mode)), 0);
+    auto restore = qScopeGuard([&] { chmod(QFile::encodeName(target).constData(), 0644); });
+
+    CleanBiogemeDir();
+
+    QCOMPARE(QFileInfo::exists(engineFile("model.log")), stays);
+    // A link goes whatever its target's mode; the target is left alone.
+    QVERIFY(!QFileInfo(engineFile("link-to-protected")).isSymLink());
+    QVERIFY(QFileInfo::exists(target));
+#else
+    QSKIP("needs POSIX permissions");
+#endif
 }
 
 void TestEstimation::keptNamesFollowThePlatformsLetterCase_data()
