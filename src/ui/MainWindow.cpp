@@ -61,6 +61,8 @@ QLabel *label(QWidget *parent, const char *name, const char *caption,
               Qt::Alignment alignment, int tag = PaneTag::None)
 {
     QLabel *label = named(new QLabel(QLatin1String(caption), parent), name, tag);
+    // File names may look like markup; they are shown as written.
+    label->setTextFormat(Qt::PlainText);
     label->setAlignment(alignment | Qt::AlignVCenter);
     return label;
 }
@@ -264,6 +266,7 @@ void TForm1::createStatusBar()
     const int widths[] = {400, 200, 200};
     for (int i = 0; i < 3; ++i) {
         auto *panel = new QLabel(StatusBar1);
+        panel->setTextFormat(Qt::PlainText);
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         panel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         panel->setFixedWidth(widths[i]);
