@@ -970,7 +970,8 @@ void TestMainWindow::startUpFromSettingsNamingAProject()
     // The window opens where it was closed, with the panes as they were.
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-    QCOMPARE(form_->geometry(), bounds);
+    QCOMPARE(form_->frameGeometry().topLeft(), bounds.topLeft());
+    QCOMPARE(form_->size(), bounds.size());
     QCOMPARE(form_->Panel1->height(), 100);
     QCOMPARE(form_->PageControl1->width(), 300);
     QVERIFY(form_->close());

@@ -409,14 +409,18 @@ void TForm1::setCaption(const QString &caption)
     setWindowTitle(caption);
 }
 
+// The frame's outer corner, as the window manager places it, and the
+// client area's size: the title bar stays on the screen, and a window closed
+// where it stands opens there again.
 QRect TForm1::bounds() const
 {
-    return geometry();
+    return QRect(pos(), size());
 }
 
 void TForm1::setBounds(const QRect &bounds)
 {
-    setGeometry(bounds);
+    move(bounds.topLeft());
+    resize(bounds.size());
 }
 
 int TForm1::dataPaneHeight() const
