@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -75,6 +76,7 @@ private slots:
     void guardedRunsAHandlerToItsEnd();
     void realErrorDialogReturnsOnOk_data();
     void realErrorDialogReturnsOnOk();
+    void realErrorDialogShowsTheMessageAsWritten();
     void abortEndsTheProcessAtOnce();
 
     void scriptSeesWhatTheCommandSet_data();
@@ -192,6 +194,27 @@ void TestDialogs::realErrorDialogReturnsOnOk()
     QCOMPARE(text, "Stream write error." + kTail);
     std::sort(buttons.begin(), buttons.end());
     QCOMPARE(buttons, QList<QMessageBox::StandardButton>({QMessageBox::Ok, QMessageBox::Abort}));
+}
+
+void TestDialogs::realErrorDialogShowsTheMessageAsWritten()
+{
+    Qt::TextFormat format = Qt::AutoText;
+    int lines = 0;
+    whenShown<QMessageBox>([&](QMessageBox *box) {
+        auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        QVERIFY(label);
+        format = label->textFormat();
+        // The message, the empty line and the two lines about the buttons:
+        // as rich text they would run together in one paragraph.
+        const int height = label->heightForWidth(label->width());
+        lines = (height < 0 ? label->sizeHint().height() : height) / label->fontMetrics().lineSpacing();
+        box->button(QMessageBox::Ok)->click();
+    });
+
+    ErrorDialog::show(nullptr, "Unable to open file \"/x/<b>a</b>.dat\"");
+
+    QCOMPARE(lines, 4);
+    QCOMPARE(format, Qt::PlainText);
 }
 
 void TestDialogs::abortEndsTheProcessAtOnce()

@@ -80,6 +80,8 @@ private slots:
     void undoButtonAfterALoadDoesNothing();
     void ctrlZStaysTheEditorsOwnUndo();
 
+    void keysOfAPlainEditControl_data();
+    void keysOfAPlainEditControl();
     void typedAndPastedBreaksAreCrLf();
     void tabKey_data();
     void tabKey();
@@ -389,8 +391,89 @@ void TestEditorPane::ctrlZStaysTheEditorsOwnUndo()
     QTest::keyClicks(host.pane, "ab");
     QTest::keyClick(host.pane, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(host.text(), QByteArray("x"));
-    QTest::keyClick(host.pane, Qt::Key_Y, Qt::ControlModifier);
-    QCOMPARE(host.text(), QByteArray("abx"));
+}
+
+void TestEditorPane::keysOfAPlainEditControl_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QByteArray>("textAfter");
+    QTest::addColumn<QString>("clipboardAfter");
+
+    // On "\tone two\r\nThree\r\n" with the caret after "\ton"; the
+    // clipboard holds "clip". X types an x.
+    const QByteArray text("\tone two\r\nThree\r\n");
+    const QString clip("clip");
+
+    // What a plain edit control does with its keys.
+    QTest::newRow("Backspace") << "Backspace" << QByteArray("\toe two\r\nThree\r\n") << clip;
+    QTest::newRow("Shift+Backspace") << "Shift+Backspace" << QByteArray("\toe two\r\nThree\r\n") << clip;
+    QTest::newRow("Delete") << "Del" << QByteArray("\ton two\r\nThree\r\n") << clip;
+    QTest::newRow("Enter") << "Return" << QByteArray("\ton\r\ne two\r\nThree\r\n") << clip;
+    QTest::newRow("Shift+Enter") << "Shift+Return" << QByteArray("\ton\r\ne two\r\nThree\r\n") << clip;
+    QTest::newRow("Home: start of the line, before the tab") << "Home, X" << QByteArray("x\tone two\r\nThree\r\n") << clip;
+    QTest::newRow("End") << "End, X" << QByteArray("\tone twox\r\nThree\r\n") << clip;
+    QTest::newRow("Shift+Home") << "Shift+Home, Del" << QByteArray("e two\r\nThree\r\n") << clip;
+    QTest::newRow("Shift+End") << "Shift+End, Del" << QByteArray("\ton\r\nThree\r\n") << clip;
+    QTest::newRow("Left, Right") << "Left, Left, Right, X" << QByteArray("\toxne two\r\nThree\r\n") << clip;
+    QTest::newRow("Shift+Left") << "Shift+Left, Del" << QByteArray("\toe two\r\nThree\r\n") << clip;
+    QTest::newRow("Ctrl+Left") << "Ctrl+Left, X" << QByteArray("\txone two\r\nThree\r\n") << clip;
+    QTest::newRow("Ctrl+Right") << "Ctrl+Right, X" << QByteArray("\tone xtwo\r\nThree\r\n") << clip;
+    QTest::newRow("Ctrl+Shift+Left") << "Ctrl+Shift+Left, Del" << QByteArray("\te two\r\nThree\r\n") << clip;
+    QTest::newRow("Ctrl+Shift+Right") << "Ctrl+Shift+Right, Del" << QByteArray("\tontwo\r\nThree\r\n") << clip;
+    QTest::newRow("Down") << "Ctrl+Home, Down, X" << QByteArray("\tone two\r\nxThree\r\n") << clip;
+    QTest::newRow("Up") << "Ctrl+End, Up, X" << QByteArray("\tone two\r\nxThree\r\n") << clip;
+    QTest::newRow("Shift+Down") << "Shift+Down, Del" << QByteArray("\ton\r\n") << clip;
+    QTest::newRow("Ctrl+Home") << "Ctrl+Home, X" << QByteArray("x\tone two\r\nThree\r\n") << clip;
+    QTest::newRow("Ctrl+End") << "Ctrl+End, X" << QByteArray("\tone two\r\nThree\r\nx") << clip;
+    QTest::newRow("Ctrl+Shift+End") << "Ctrl+Shift+End, Del" << QByteArray("\ton") << clip;
+    QTest::newRow("Page Down, Page Up") << "PgDown, X, PgUp, X" << QByteArray("x\tone two\r\nThree\r\nx") << clip;
+    QTest::newRow("Shift+Page Up") << "Shift+PgUp, Del" << QByteArray("e two\r\nThree\r\n") << clip;
+    QTest::newRow("Ctrl+A") << "Ctrl+A, Del" << QByteArray() << clip;
+    QTest::newRow("Ctrl+X") << "Shift+Right, Shift+Right, Ctrl+X" << QByteArray("\tontwo\r\nThree\r\n") << "e ";
+    QTest::newRow("Shift+Delete") << "Shift+Right, Shift+Del" << QByteArray("\ton two\r\nThree\r\n") << "e";
+    QTest::newRow("Ctrl+C, Ctrl+V") << "Shift+End, Ctrl+C, Ctrl+End, Ctrl+V" << text + "e two" << "e two";
+    QTest::newRow("Ctrl+Insert, Shift+Insert") << "Shift+End, Ctrl+Ins, Home, Shift+Ins" << "e two" + text << "e two";
+    QTest::newRow("Ctrl+Z") << "X, Ctrl+Z" << text << clip;
+
+    // What the editor's own key bindings did and a plain edit control does not.
+    QTest::newRow("Ctrl+D duplicated") << "Ctrl+D" << text << clip;
+    QTest::newRow("Ctrl+L cut the line") << "Ctrl+L" << text << clip;
+    QTest::newRow("Ctrl+Shift+L deleted the line") << "Ctrl+Shift+L" << text << clip;
+    QTest::newRow("Ctrl+T swapped lines") << "Down, Ctrl+T" << text << clip;
+    QTest::newRow("Ctrl+Shift+T copied the line") << "Ctrl+Shift+T" << text << clip;
+    QTest::newRow("Ctrl+U lowered the case") << "Ctrl+A, Ctrl+U" << text << clip;
+    QTest::newRow("Ctrl+Shift+U raised the case") << "Ctrl+A, Ctrl+Shift+U" << text << clip;
+    QTest::newRow("Ctrl+Backspace deleted a word") << "Ctrl+Backspace" << text << clip;
+    QTest::newRow("Ctrl+Delete deleted a word") << "Ctrl+Del" << text << clip;
+    QTest::newRow("Ctrl+Shift+Backspace deleted to the line start") << "Ctrl+Shift+Backspace" << text << clip;
+    QTest::newRow("Ctrl+Shift+Delete deleted to the line end") << "Ctrl+Shift+Del" << text << clip;
+    QTest::newRow("Shift+Tab removed the indent") << "Ctrl+Left, Shift+Tab" << text << clip;
+    QTest::newRow("Ctrl+Y redid") << "X, Ctrl+Z, Ctrl+Y" << text << clip;
+    QTest::newRow("Alt+Backspace undid") << "X, Alt+Backspace" << QByteArray("\tonxe two\r\nThree\r\n") << clip;
+    QTest::newRow("Insert switched to overtype") << "Ins, X" << QByteArray("\tonxe two\r\nThree\r\n") << clip;
+    QTest::newRow("Alt+Shift+Down made a column selection") << "Alt+Shift+Down, X" << QByteArray("\tonxe two\r\nThree\r\n") << clip;
+    QTest::newRow("Alt+Home went to the display line") << "End, Alt+Home, X" << QByteArray("\tone twox\r\nThree\r\n") << clip;
+    QTest::newRow("Ctrl+] moved by paragraphs") << "Ctrl+], X" << QByteArray("\tonxe two\r\nThree\r\n") << clip;
+    QTest::newRow("Ctrl+/ moved by word parts") << "Ctrl+/, X" << QByteArray("\tonxe two\r\nThree\r\n") << clip;
+    QTest::newRow("Ctrl++ zoomed in") << "Ctrl++" << text << clip;
+    QTest::newRow("Ctrl+- zoomed out") << "Ctrl+-" << text << clip;
+}
+
+void TestEditorPane::keysOfAPlainEditControl()
+{
+    QFETCH(QString, keys);
+    QFETCH(QByteArray, textAfter);
+    QFETCH(QString, clipboardAfter);
+    Host host(Editing::Editable, "\tone two\r\nThree\r\n");
+    QVERIFY(host.activate());
+    host.pane->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 3UL);
+    QGuiApplication::clipboard()->setText(QStringLiteral("clip"));
+
+    QTest::keySequence(host.pane, QKeySequence(keys));
+
+    QCOMPARE(host.text(), textAfter);
+    QCOMPARE(QGuiApplication::clipboard()->text(), clipboardAfter);
+    QCOMPARE(host.pane->SendScintilla(QsciScintillaBase::SCI_GETZOOM), 0L);
 }
 
 void TestEditorPane::typedAndPastedBreaksAreCrLf()

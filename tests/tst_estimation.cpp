@@ -5,12 +5,15 @@
 #include "core/AppError.h"
 #include "core/MemoryTextPane.h"
 #include "estimation/CleanBiogemeDir.h"
+#include "estimation/EngineNames.h"
+#include "platform/FileNameCase.h"
 #include "estimation/EstimationRun.h"
 #include "project/ProjectRecord.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,6 +22,7 @@
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -73,6 +77,10 @@ private slots:
     void projectInTheEngineDirectoryKeepsItsParameters();
     void cleanUpKeepsExecutablesAndTheTwoKeptFiles();
     void cleanUpOfAMissingDirectoryDoesNothing();
+    void cleanUpLeavesReadOnlyFiles_data();
+    void cleanUpLeavesReadOnlyFiles();
+    void keptNamesFollowThePlatformsLetterCase_data();
+    void keptNamesFollowThePlatformsLetterCase();
 
 private:
     void runEstimation();
@@ -175,6 +183,8 @@ void TestEstimation::missingEngineRefusesTheRunAndTouchesNothing_data()
     QTest::addColumn<QString>("replacement");
     QTest::newRow("no engine") << QString();
     QTest::newRow("a directory of that name") << QString("directory");
+    if (platform::kFileNameCase == Qt::CaseSensitive)
+        QTest::newRow("the name in capitals") << QString("capitals");
 }
 
 void TestEstimation::missingEngineRefusesTheRunAndTouchesNothing()
@@ -183,6 +193,8 @@ void TestEstimation::missingEngineRefusesTheRunAndTouchesNothing()
     QVERIFY(QFile::remove(engineFile("biogeme.exe")));
     if (replacement == "directory")
         QVERIFY(QDir().mkdir(engineFile("biogeme.exe")));
+    if (replacement == "capitals")
+        QVERIFY(QFile::copy(STANDIN_ENGINE, engineFile("BIOGEME.EXE")));
     writeBytes(engineFile("model.rep"), "earlier");
     writeBytes(projectFile("data.dat"), "project data");
     const auto before = snapshot(root_->path());
@@ -400,6 +412,91 @@ void TestEstimation::cleanUpOfAMissingDirectoryDoesNothing()
     QDir::setCurrent(projectDir_);
     CleanBiogemeDir();
     QCOMPARE(entriesIn(projectDir_), QStringList{"model.mod"});
+}
+
+void TestEstimation::cleanUpLeavesReadOnlyFiles_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("stays");
+    QTest::newRow("0444 read-only") << 0444 << true;
+    QTest::newRow("0400 read-only for the owner alone") << 0400 << true;
+    QTest::newRow("0464 writable by the group only") << 0464 << true;
+    QTest::newRow("0000 no permissions") << 0000 << true;
+    QTest::newRow("0644 writable") << 0644 << false;
+    QTest::newRow("0200 write-only") << 0200 << false;
+}
+
+void TestEstimation::cleanUpLeavesReadOnlyFiles()
+{
+#ifdef Q_OS_UNIX
+    // Decided by the file's mode, so the case holds for root as well.
+    QFETCH(int, mode);
+    QFETCH(bool, stays);
+    writeBytes(engineFile("model.log"), "protected");
+    const QString target = root_->path() + "/target.txt";
+    writeBytes(target, "target");
+    QVERIFY(QFile::link(target, engineFile("link-to-protected")));
+    for (const QString &file : {engineFile("model.log"), target})
+        QCOMPARE(chmod(QFile::encodeName(file).constData(), mode_t(mode)), 0);
+    auto restore = qScopeGuard([&] { chmod(QFile::encodeName(target).constData(), 0644); });
+
+    CleanBiogemeDir();
+
+    QCOMPARE(QFileInfo::exists(engineFile("model.log")), stays);
+    // A link goes whatever its target's mode; the target is left alone.
+    QVERIFY(!QFileInfo(engineFile("link-to-protected")).isSymLink());
+    QVERIFY(QFileInfo::exists(target));
+#else
+    QSKIP("needs POSIX permissions");
+#endif
+}
+
+void TestEstimation::keptNamesFollowThePlatformsLetterCase_data()
+{
+    QTest::addColumn<Qt::CaseSensitivity>("letterCase");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<bool>("isEngine");
+    QTest::addColumn<bool>("isMarker");
+
+    const auto rows = [](const char *platform, Qt::CaseSensitivity letterCase, bool ignoresCase) {
+        const auto row = [&](const char *name, bool kept, bool isEngine, bool isMarker) {
+            QTest::addRow("%s: %s", platform, name) << letterCase << QString(name) << kept << isEngine << isMarker;
+        };
+        row("biogeme.exe", true, true, false);
+        row("BIOGEME.EXE", ignoresCase, ignoresCase, false);
+        row("Biogeme.Exe", ignoresCase, ignoresCase, false);
+        row("notes.txt.exe", true, false, false);
+        row("readme_EXE", ignoresCase, false, false);
+        row("summary.html", true, false, false);
+        row("Summary.html", ignoresCase, false, false);
+        row("Quillbrook.bat", true, false, true);
+        row("QUILLBROOK.BAT", ignoresCase, false, ignoresCase);
+        row("quillbrook.bat", ignoresCase, false, ignoresCase);
+        row("Quillbrook.bat.txt", false, false, false);
+        row("biogeme.ex", false, false, false);
+        row("data.dat", false, false, false);
+    };
+    rows("Linux", Qt::CaseSensitive, false);
+    rows("Windows", Qt::CaseInsensitive, true);
+}
+
+void TestEstimation::keptNamesFollowThePlatformsLetterCase()
+{
+    QFETCH(Qt::CaseSensitivity, letterCase);
+    QFETCH(QString, name);
+    QFETCH(bool, kept);
+    QFETCH(bool, isEngine);
+    QFETCH(bool, isMarker);
+    const QString directory = root_->path() + "/listed";
+    QVERIFY(QDir().mkpath(directory));
+    writeBytes(directory + "/" + name, "");
+
+    QCOMPARE(engine::isKeptFile(name, letterCase), kept);
+    // The presence and marker tests look the names up in the directory's
+    // listing under the same rule, whatever this file system does.
+    QCOMPARE(engine::isListedFile(directory + "/biogeme.exe", letterCase), isEngine);
+    QCOMPARE(engine::isListedFile(directory + "/Quillbrook.bat", letterCase), isMarker);
 }
 
 QTEST_GUILESS_MAIN(TestEstimation)

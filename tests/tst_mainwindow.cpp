@@ -204,6 +204,8 @@ private slots:
     void splitterDrag();
 
     void showNames();
+    void namesAreShownAsWritten();
+    void everyTextLabelIsPlainText();
     void fileCommandButtonsAskAndShowTheNames_data();
     void fileCommandButtonsAskAndShowTheNames();
     void fileCommandsOnAProject();
@@ -648,6 +650,48 @@ void TestMainWindow::showNames()
     QCOMPARE(form_->LPosD->text(), kPositionCaption);
 }
 
+void TestMainWindow::namesAreShownAsWritten()
+{
+    // Linux file names may hold what looks like markup.
+    Init.DataName = QStringLiteral("<b>x</b>.dat");
+    Init.ProjectName = QStringLiteral("a&amp;<i>b</i>");
+    Init.Path = native("/x/<b>p</b>");
+
+    form_->ShowNames();
+
+    const QList<QPair<QLabel *, QString>> shown = {
+        {form_->statusPanel(0), native("/x/<b>p</b>") + kSeparator},
+        {form_->statusPanel(1), "a&amp;<i>b</i>"},
+        {form_->statusPanel(2), "<b>x</b>.dat"},
+        {form_->LNameD, "<b>x</b>.dat"},
+        {form_->LNameM, "a&amp;<i>b</i>.mod"},
+        {form_->LNameP, "a&amp;<i>b</i>.par"},
+        {form_->LNameR, "a&amp;<i>b</i>.rep"},
+    };
+    for (const auto &[label, text] : shown) {
+        QCOMPARE(label->text(), text);
+        // Laid out as its characters: as rich text it would ask only for the
+        // width of the few characters outside the tags. (Freed of a status
+        // panel's fixed width, which the size hint would report instead.)
+        label->setMinimumWidth(0);
+        label->setMaximumWidth(QWIDGETSIZE_MAX);
+        QVERIFY2(label->sizeHint().width() >= label->fontMetrics().horizontalAdvance(text),
+                 qPrintable(label->objectName() + ": " + text));
+    }
+}
+
+void TestMainWindow::everyTextLabelIsPlainText()
+{
+    QList<QLabel *> labels = form_->findChildren<QLabel *>();
+    labels += Form2->findChildren<QLabel *>();
+    for (QLabel *label : labels) {
+        if (!label->pixmap().isNull())
+            continue;
+        QVERIFY2(label->textFormat() == Qt::PlainText,
+                 qPrintable(label->window()->objectName() + " " + label->objectName() + ": " + label->text()));
+    }
+}
+
 void TestMainWindow::fileCommandButtonsAskAndShowTheNames_data()
 {
     QTest::addColumn<QString>("button");
@@ -926,7 +970,8 @@ void TestMainWindow::startUpFromSettingsNamingAProject()
     // The window opens where it was closed, with the panes as they were.
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-    QCOMPARE(form_->geometry(), bounds);
+    QCOMPARE(form_->frameGeometry().topLeft(), bounds.topLeft());
+    QCOMPARE(form_->size(), bounds.size());
     QCOMPARE(form_->Panel1->height(), 100);
     QCOMPARE(form_->PageControl1->width(), 300);
     QVERIFY(form_->close());

@@ -5,6 +5,7 @@
 #include "ScriptedFileChooser.h"
 #include "core/AppError.h"
 #include "core/MemoryTextPane.h"
+#include "platform/FileNameCase.h"
 #include "project/ProjectDocuments.h"
 #include "project/ProjectRecord.h"
 #include "project/Session.h"
@@ -188,6 +189,8 @@ void TestSession::engineDirectoryNeedsItsMarker_data()
     QTest::newRow("marker present: kept") << "file" << true;
     QTest::newRow("marker missing: fallback") << "none" << false;
     QTest::newRow("directory of the marker's name: fallback") << "directory" << false;
+    // Kept only where the clean-up keeps that name too.
+    QTest::newRow("marker in capitals") << "capitals" << (platform::kFileNameCase == Qt::CaseInsensitive);
 }
 
 void TestSession::engineDirectoryNeedsItsMarker()
@@ -200,6 +203,8 @@ void TestSession::engineDirectoryNeedsItsMarker()
         QVERIFY(QFile::remove(markerFile));
     if (marker == "directory")
         QVERIFY(QDir().mkpath(markerFile));
+    if (marker == "capitals")
+        writeBytes(in(engineDir_, "QUILLBROOK.BAT"), "");
     const QRect bounds(10, 20, 640, 480);
     writeBytes(in(appDir_, "Quillbrook.ini"),
                settingsText("d.dat", "m", projectDir_, engineDir_, bounds, 100, 200));

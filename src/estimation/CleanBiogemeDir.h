@@ -2,5 +2,6 @@
 
 // Empties the engine directory Init.BiogemePath of every file but the
 // engine's executables, "summary.html" and "Quillbrook.bat". Directories stay,
-// a link goes (never its target), and a file that cannot be removed stays.
+// a link goes (never its target), and a file that is read-only for its
+// owner or cannot be removed stays.
 void CleanBiogemeDir();

@@ -4,18 +4,12 @@
 #include "platform/ProcessLauncher.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 namespace engine {
 
 bool isPresent()
 {
-    return QFileInfo(kExecutable).isFile();
-}
-
-bool isKeptFile(const QString &name)
-{
-    return name.endsWith(QLatin1String("exe")) || name == kSummary || name == kMarker;
+    return isListedFile(kExecutable);
 }
 
 QString commandLine(const QString &projectName, const QString &dataName)

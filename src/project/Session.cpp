@@ -5,6 +5,7 @@
 #include "SettingsFile.h"
 #include "WindowLayout.h"
 #include "core/TextPane.h"
+#include "estimation/EngineNames.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -67,7 +68,7 @@ void Session::startUp(WindowLayout &window, ProjectDocuments &documents)
     else
         panes.parameters.load(defaultParameterFile(Init));
 
-    if (!fileExists(engineMarkerFile(Init)))
+    if (!engine::isListedFile(engineMarkerFile(Init)))
         Init.BiogemePath = fallbackEngineDirectory(Init);
 
     window.showFirstPages();

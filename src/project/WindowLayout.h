@@ -5,7 +5,8 @@
 #include <QString>
 
 // What start-up and shut-down read and write of the main window.
-// Bounds are the client area's left, top, width and height on the screen.
+// Bounds are the left and top of the window's outer edge on the screen
+// (frame and title bar included) and the width and height of its client area.
 class WindowLayout {
 public:
     virtual ~WindowLayout() = default;

@@ -82,11 +82,13 @@ TForm2::TForm2(QWidget *parent)
 
     Label1 = new QLabel(QStringLiteral("Quillbrook v. 0.4"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setTextFormat(Qt::PlainText);
     Label1->setFont(fontOfPixelSize(Label1->font(), 28));
     anchorLabel1();
 
     Label2 = new QLabel(QStringLiteral("GUI for Biogeme"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setTextFormat(Qt::PlainText);
     Label2->setFont(fontOfPixelSize(Label2->font(), 21));
     Label2->setAlignment(Qt::AlignRight | Qt::AlignTop);
     Label2->setGeometry(152, 48, 216, 37);

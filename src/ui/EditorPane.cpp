@@ -1,5 +1,7 @@
 #include "EditorPane.h"
 
+#include "PlainEditKeys.h"
+
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -116,6 +118,7 @@ EditorPane::EditorPane(const QColor &paper, const QColor &ink, Editing editing,
     setBraceMatching(NoBraceMatch);
     setFolding(NoFoldStyle);
     setAutoCompletionSource(AcsNone);
+    keepPlainEditKeys(*this);
     const int margins = int(SendScintilla(SCI_GETMARGINS));
     for (int margin = 0; margin < margins; ++margin)
         setMarginWidth(margin, 0);
@@ -336,6 +339,18 @@ void EditorPane::keyPressEvent(QKeyEvent *event)
     if (event->key() == Qt::Key_Tab && event->modifiers() == Qt::NoModifier && !isReadOnly()) {
         SendScintilla(SCI_REPLACESEL, static_cast<uintptr_t>(0), "\t");
         event->accept();
+        return;
+    }
+    // A Ctrl or Ctrl+Shift key that is no command types nothing, as in
+    // Qt's own editors; the editor would insert the key's text. (AltGr
+    // arrives as Ctrl+Alt and still types.)
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (modifiers == Qt::ControlModifier || modifiers == (Qt::ControlModifier | Qt::ShiftModifier)) {
+        QKeyEvent withoutText(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
+                              event->nativeVirtualKey(), event->nativeModifiers(), QString(),
+                              event->isAutoRepeat(), event->count());
+        QsciScintilla::keyPressEvent(&withoutText);
+        event->setAccepted(withoutText.isAccepted());
         return;
     }
     QsciScintilla::keyPressEvent(event);

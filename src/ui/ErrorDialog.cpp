@@ -28,6 +28,9 @@ Answer askUser(QWidget *parent, const QString &caption, const QString &text)
 {
     QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok | QMessageBox::Abort,
                     parent);
+    // A message quoting a file name that looks like markup keeps its
+    // characters and its line breaks.
+    box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Ok);
     // Escape and the window's close button both answer OK.
     box.setEscapeButton(QMessageBox::Ok);

@@ -61,6 +61,8 @@ QLabel *label(QWidget *parent, const char *name, const char *caption,
               Qt::Alignment alignment, int tag = PaneTag::None)
 {
     QLabel *label = named(new QLabel(QLatin1String(caption), parent), name, tag);
+    // File names may look like markup; they are shown as written.
+    label->setTextFormat(Qt::PlainText);
     label->setAlignment(alignment | Qt::AlignVCenter);
     return label;
 }
@@ -264,6 +266,7 @@ void TForm1::createStatusBar()
     const int widths[] = {400, 200, 200};
     for (int i = 0; i < 3; ++i) {
         auto *panel = new QLabel(StatusBar1);
+        panel->setTextFormat(Qt::PlainText);
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         panel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         panel->setFixedWidth(widths[i]);
@@ -406,14 +409,18 @@ void TForm1::setCaption(const QString &caption)
     setWindowTitle(caption);
 }
 
+// The frame's outer corner, as the window manager places it, and the
+// client area's size: the title bar stays on the screen, and a window closed
+// where it stands opens there again.
 QRect TForm1::bounds() const
 {
-    return geometry();
+    return QRect(pos(), size());
 }
 
 void TForm1::setBounds(const QRect &bounds)
 {
-    setGeometry(bounds);
+    move(bounds.topLeft());
+    resize(bounds.size());
 }
 
 int TForm1::dataPaneHeight() const

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/FileNameCase.h"
+
+#include <QString>
+
+// Names in the engine directory. The clean-up's keep rule, the engine's
+// presence test and the marker test all compare names here, under one rule
+// of letter case, so that a file one of the tests accepts is never removed.
+namespace engine {
+
+inline const QString kExecutable = QStringLiteral("biogeme.exe");
+inline const QString kSummary = QStringLiteral("summary.html");
+inline const QString kMarker = QStringLiteral("Quillbrook.bat");
+
+bool isSameName(const QString &a, const QString &b,
+                Qt::CaseSensitivity letterCase = platform::kFileNameCase);
+
+// Files the scratch clean-up leaves in the engine directory: every name
+// ending in "exe", "summary.html" and the marker.
+bool isKeptFile(const QString &name, Qt::CaseSensitivity letterCase = platform::kFileNameCase);
+
+// A regular file (or a link to one) listed in the directory of fileName
+// under the name fileName ends in; a directory of that name does not count.
+bool isListedFile(const QString &fileName,
+                  Qt::CaseSensitivity letterCase = platform::kFileNameCase);
+
+} // namespace engine
