@@ -109,7 +109,7 @@ private slots:
         engine::prepareEstimation(estimated, modelText(nested).toStdString(), "synthetic.mod", engine::EngineSettings(),
                                   dataPath.toStdString(), [](const std::string &) {});
         engine::runEstimation(estimated, engine::EngineSettings(), [](const engine::IterationReport &) {});
-        QCOMPARE(estimated.result.diagnostic, std::string("Convergence reached..."));
+        QVERIFY2(estimated.result.diagnostic == "Convergence reached...", estimated.result.diagnostic.c_str());
 
         std::vector<std::pair<const char *, double>> expected{
             {"ASC_BUS", truth.ascBus}, {"ASC_RAIL", truth.ascRail}, {"B_TIME", truth.time}, {"B_COST", truth.cost}};

@@ -46,8 +46,9 @@ std::optional<double> constantsLogLikelihood(const Sample &sample)
     return sum;
 }
 
-// -L over theta, with its gradient and Hessian; where no analytic Hessian exists, forward
-// differences of the analytic gradient, symmetrised.
+// -L over theta, with its gradient. With an analytic Hessian (multinomial logit) it comes with every
+// value; otherwise the optimiser starts from the BHHH matrix and refines it, and the covariance
+// takes forward differences of the analytic gradient, symmetrised.
 class Objective {
 public:
     Objective(const ChoiceModel &model, const Sample &sample)
@@ -55,19 +56,26 @@ public:
     {
     }
 
+    bool analytic() const { return likelihood_.hasAnalyticHessian(); }
+
     ObjectiveValue operator()(const Eigen::VectorXd &theta, bool withHessian) const
     {
-        const bool analytic = likelihood_.hasAnalyticHessian();
-        const LikelihoodValue l = likelihood_.evaluate(model_.parameters.fullValues(theta),
-                                                       NeedGradient | (analytic ? NeedHessian : NeedValue));
+        const unsigned needs = NeedGradient | (analytic() ? NeedHessian : withHessian ? NeedBhhh : NeedValue);
+        const LikelihoodValue l = likelihood_.evaluate(model_.parameters.fullValues(theta), needs);
         ObjectiveValue value;
         value.value = -l.logLikelihood;
         value.gradient = -(jacobian_.transpose() * l.gradient);
-        if (analytic)
+        value.detail = l.gradient;
+        if (analytic())
             value.hessian = -(jacobian_.transpose() * l.hessian * jacobian_);
         else if (withHessian)
-            value.hessian = differencedHessian(theta, value.gradient);
+            value.hessian = jacobian_.transpose() * l.bhhh * jacobian_;
         return value;
+    }
+
+    Eigen::MatrixXd exactHessian(const Eigen::VectorXd &theta, const ObjectiveValue &at) const
+    {
+        return analytic() ? at.hessian : differencedHessian(theta, at.gradient);
     }
 
     Eigen::MatrixXd bhhh(const Eigen::VectorXd &theta) const
@@ -76,23 +84,15 @@ public:
         return jacobian_.transpose() * l.bhhh * jacobian_;
     }
 
-    double logLikelihood(const Eigen::VectorXd &theta) const
-    {
-        return likelihood_.evaluate(model_.parameters.fullValues(theta), NeedValue).logLikelihood;
-    }
-
     // Norm of the gradient of -L over every estimated parameter, entries held equal counted apart.
-    double gradientNorm(const Eigen::VectorXd &theta) const
+    double gradientNorm(const ObjectiveValue &at) const
     {
-        const LikelihoodValue l = likelihood_.evaluate(model_.parameters.fullValues(theta), NeedGradient);
         double sum = 0.0;
         for (size_t i = 0; i < model_.parameters.size(); ++i)
             if (model_.parameters[i].freeIndex >= 0)
-                sum += l.gradient[Eigen::Index(i)] * l.gradient[Eigen::Index(i)];
+                sum += at.detail[Eigen::Index(i)] * at.detail[Eigen::Index(i)];
         return std::sqrt(sum);
     }
-
-    bool analytic() const { return likelihood_.hasAnalyticHessian(); }
 
 private:
     Eigen::MatrixXd differencedHessian(const Eigen::VectorXd &theta, const Eigen::VectorXd &gradient) const
@@ -102,8 +102,7 @@ private:
         const double root = std::sqrt(std::numeric_limits<double>::epsilon());
         for (Eigen::Index j = 0; j < k; ++j) {
             Eigen::VectorXd shifted = theta;
-            const double step = root * std::max(std::fabs(theta[j]), 1.0) * (theta[j] < 0.0 ? -1.0 : 1.0);
-            shifted[j] += step;
+            shifted[j] += root * std::max(std::fabs(theta[j]), 1.0) * (theta[j] < 0.0 ? -1.0 : 1.0);
             const double actual = shifted[j] - theta[j];
             const LikelihoodValue l = likelihood_.evaluate(model_.parameters.fullValues(shifted), NeedGradient);
             h.col(j) = (-(jacobian_.transpose() * l.gradient) - gradient) / actual;
@@ -137,14 +136,17 @@ EstimationResult estimate(const ChoiceModel &model, const Sample &sample, const 
     result.constantsLogLikelihood = constantsLogLikelihood(sample);
 
     const ParameterTable &parameters = model.parameters;
-    const Eigen::VectorXd start = parameters.startTheta();
-    result.initialLogLikelihood = objective.logLikelihood(start);
+    OptimizerOptions optimizerOptions = options.optimizer;
+    optimizerOptions.quasiNewton = !objective.analytic();
+    const Optimizer optimizer([&](const Eigen::VectorXd &theta, bool withHessian) { return objective(theta, withHessian); },
+                              parameters.lowerTheta(), parameters.upperTheta(), optimizerOptions,
+                              [&](const Eigen::VectorXd &theta, const ObjectiveValue &at) {
+                                  return objective.exactHessian(theta, at);
+                              });
+    OptimizerResult optimum = optimizer.minimise(parameters.startTheta(), progress);
+    result.initialLogLikelihood = -optimum.startValue;
     if (!std::isfinite(result.initialLogLikelihood))
         throw EngineError("The log likelihood is not finite at the start values; check the data and the start values");
-
-    const Optimizer optimizer([&](const Eigen::VectorXd &theta, bool withHessian) { return objective(theta, withHessian); },
-                              parameters.lowerTheta(), parameters.upperTheta(), options.optimizer);
-    OptimizerResult optimum = optimizer.minimise(start, progress);
     if (!std::isfinite(optimum.at.value))
         throw EngineError("The log likelihood is not finite at the solution");
 
@@ -153,12 +155,12 @@ EstimationResult estimate(const ChoiceModel &model, const Sample &sample, const 
     result.finalLogLikelihood = -optimum.at.value;
     result.iterations = optimum.iterations;
     result.diagnostic = optimum.diagnostic;
-    result.gradientNorm = objective.gradientNorm(optimum.x);
+    result.gradientNorm = objective.gradientNorm(optimum.at);
     for (const Parameter &parameter : parameters.all())
         result.estimatedParameters += parameter.freeIndex >= 0;
 
     CovarianceInput input;
-    input.hessian = optimum.at.hessian.size() ? optimum.at.hessian : objective(optimum.x, true).hessian;
+    input.hessian = objective.exactHessian(optimum.x, optimum.at);
     input.bhhh = objective.bhhh(optimum.x);
     input.x = optimum.x;
     input.lower = parameters.lowerTheta();

@@ -7,8 +7,17 @@
 
 namespace engine {
 
-Optimizer::Optimizer(Evaluate evaluate, Eigen::VectorXd lower, Eigen::VectorXd upper, OptimizerOptions options)
-    : evaluate_(std::move(evaluate)), lower_(std::move(lower)), upper_(std::move(upper)), options_(options)
+namespace {
+
+// Where the secant approximation hands over to the exact Hessian: close enough to the optimum
+// that the Hessian hardly changes any more, far enough that the last steps are Newton's.
+constexpr double exactHessianBelow = 1e-3;
+
+} // namespace
+
+Optimizer::Optimizer(Evaluate evaluate, Eigen::VectorXd lower, Eigen::VectorXd upper, OptimizerOptions options,
+                     ExactHessian exactHessian)
+    : evaluate_(std::move(evaluate)), exactHessian_(std::move(exactHessian)), lower_(std::move(lower)), upper_(std::move(upper)), options_(options)
 {
 }
 
@@ -81,17 +90,35 @@ Eigen::VectorXd Optimizer::trustRegionStep(const Eigen::VectorXd &x, const Objec
     return step;
 }
 
+// B + y y' / (y's) - B s s' B / (s'B s), skipped when the curvature y's is not clearly positive,
+// which keeps B positive definite.
+Eigen::MatrixXd Optimizer::bfgsUpdate(Eigen::MatrixXd b, const Eigen::VectorXd &s, const Eigen::VectorXd &y)
+{
+    const double curvature = y.dot(s);
+    const Eigen::VectorXd bs = b * s;
+    const double sbs = s.dot(bs);
+    if (curvature > 1e-10 * s.norm() * y.norm() && sbs > 0.0)
+        b += y * y.transpose() / curvature - bs * bs.transpose() / sbs;
+    return b;
+}
+
 OptimizerResult Optimizer::minimise(const Eigen::VectorXd &start, const Progress &progress) const
 {
     OptimizerResult result;
     result.x = start.cwiseMax(lower_).cwiseMin(upper_);
     result.at = evaluate_(result.x, true);
-    const double startValue = result.at.value;
+    const double startValue = result.startValue = result.at.value;
     double radius = 1.0;
     progress({0, result.at.value, result.at.gradient.norm(), radius});
 
+    bool exact = !options_.quasiNewton;
     while (true) {
-        if (relativeGradient(result.x, result.at, startValue) < options_.tolerance) {
+        const double relative = relativeGradient(result.x, result.at, startValue);
+        if (!exact && exactHessian_ && relative < exactHessianBelow) {
+            result.at.hessian = exactHessian_(result.x, result.at);
+            exact = true;
+        }
+        if (relative < options_.tolerance) {
             result.converged = true;
             result.diagnostic = "Convergence reached...";
             return result;
@@ -111,12 +138,23 @@ OptimizerResult Optimizer::minimise(const Eigen::VectorXd &start, const Progress
             return result;
         }
         const ObjectiveValue candidate = evaluate_(trial, false);
-        const double ratio = (result.at.value - candidate.value) / predicted;
+        // Below the rounding of f, the reduction measured is noise: a step the model trusts is taken.
+        const double noise = 1e-13 * std::max(1.0, std::fabs(result.at.value));
+        const double actual = result.at.value - candidate.value;
+        const double ratio = predicted < noise && actual > -noise ? 1.0 : actual / predicted;
         if (std::isfinite(candidate.value) && ratio > 1e-4) {
             ++result.iterations;
+            Eigen::MatrixXd model = std::move(result.at.hessian);
+            const Eigen::VectorXd previousGradient = result.at.gradient;
             result.x = trial;
-            // An objective whose Hessian is cheap gives it with every value.
-            result.at = candidate.hessian.size() ? candidate : evaluate_(trial, true);
+            if (options_.quasiNewton) {
+                // The secant updates go on refining it, also once an exact Hessian has replaced it.
+                result.at = candidate;
+                result.at.hessian = bfgsUpdate(std::move(model), step, candidate.gradient - previousGradient);
+            } else {
+                // An objective whose Hessian is cheap gives it with every value.
+                result.at = candidate.hessian.size() ? candidate : evaluate_(trial, true);
+            }
             if (ratio > 0.75 && step.norm() > 0.99 * radius)
                 radius *= 2.0;
             else if (ratio < 0.25)

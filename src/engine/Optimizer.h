@@ -13,6 +13,7 @@ struct ObjectiveValue {
     double value = 0.0;
     Eigen::VectorXd gradient;
     Eigen::MatrixXd hessian;
+    Eigen::VectorXd detail; // whatever else the objective computed with the value, untouched here
 };
 
 struct OptimizerOptions {
@@ -20,7 +21,14 @@ struct OptimizerOptions {
     // Stops when max_i |pg_i| max(1, |x_i|) / max(|f|, |f_start|) is below it, pg the gradient
     // with the components that push against an active bound left out.
     double tolerance = 1e-8;
+    // Without an exact Hessian: the first evaluation's Hessian is only a start, refined by BFGS
+    // updates from the gradients of accepted steps.
+    bool quasiNewton = false;
 };
+
+// The exact Hessian where it is dear: asked for once, when the gradient is small, so that the
+// last steps are Newton steps.
+using ExactHessian = std::function<Eigen::MatrixXd(const Eigen::VectorXd &, const ObjectiveValue &)>;
 
 struct IterationReport {
     int iteration = 0;
@@ -32,6 +40,7 @@ struct IterationReport {
 struct OptimizerResult {
     Eigen::VectorXd x;
     ObjectiveValue at;
+    double startValue = 0.0;
     int iterations = 0;
     bool converged = false;
     std::string diagnostic;
@@ -43,16 +52,19 @@ public:
     using Evaluate = std::function<ObjectiveValue(const Eigen::VectorXd &, bool)>;
     using Progress = std::function<void(const IterationReport &)>;
 
-    Optimizer(Evaluate evaluate, Eigen::VectorXd lower, Eigen::VectorXd upper, OptimizerOptions options);
+    Optimizer(Evaluate evaluate, Eigen::VectorXd lower, Eigen::VectorXd upper, OptimizerOptions options,
+              ExactHessian exactHessian = nullptr);
     OptimizerResult minimise(const Eigen::VectorXd &start, const Progress &progress) const;
 
     double relativeGradient(const Eigen::VectorXd &x, const ObjectiveValue &at, double startValue) const;
 
 private:
     Eigen::VectorXd projectedGradient(const Eigen::VectorXd &x, const Eigen::VectorXd &g) const;
+    static Eigen::MatrixXd bfgsUpdate(Eigen::MatrixXd b, const Eigen::VectorXd &s, const Eigen::VectorXd &y);
     Eigen::VectorXd trustRegionStep(const Eigen::VectorXd &x, const ObjectiveValue &at, double radius) const;
 
     Evaluate evaluate_;
+    ExactHessian exactHessian_;
     Eigen::VectorXd lower_, upper_;
     OptimizerOptions options_;
 };

@@ -1,0 +1,221 @@
+// quillbrook-engine-bench: the built-in engine on synthetic samples of growing size.
+//
+// For multinomial logit samples of about 4,000, 180,000 and 1,000,000 observations (3
+// alternatives, 8 parameters, about 200 bytes a row) and a nested logit sample, it times a whole
+// run of the engine as the front end starts it, measures its peak memory, times the floor (only
+// reading and parsing the same data file, in this process, with the engine's own reader), and,
+// where Biogeme's reference build is present beside the project, times it once on the same files.
+// It prints the figures and each ratio beside its target.
+//
+//   quillbrook-engine-bench [--runs N] [--sizes 4000,180000,1000000] [--no-reference]
+#include "ChildProcess.h"
+#include "SyntheticSample.h"
+
+#include "engine/DataFile.h"
+#include "engine/ModelReader.h"
+#include "engine/OutputFiles.h"
+#include "engine/Sample.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Options {
+    int runs = 3;
+    std::vector<std::size_t> sizes{4000, 180000, 1000000};
+    std::size_t nestedSize = 180000;
+    bool reference = true;
+};
+
+struct Figures {
+    std::string label;
+    std::size_t rows = 0;
+    double fileMegabytes = 0.0;
+    double engineSeconds = 0.0, floorSeconds = 0.0;
+    double peakMegabytes = 0.0;
+    std::optional<double> finalLogLikelihood;
+    std::optional<double> referenceSeconds, referenceLogLikelihood;
+    bool large = false;
+};
+
+Options parse(int argc, char **argv)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--no-reference") {
+            options.reference = false;
+        } else if (argument == "--runs" && i + 1 < argc) {
+            options.runs = std::max(1, std::atoi(argv[++i]));
+        } else if (argument == "--sizes" && i + 1 < argc) {
+            options.sizes.clear();
+            for (std::string list = argv[++i]; !list.empty();) {
+                const auto comma = list.find(',');
+                options.sizes.push_back(std::stoul(list.substr(0, comma)));
+                list = comma == std::string::npos ? "" : list.substr(comma + 1);
+            }
+        } else {
+            throw std::invalid_argument("usage: quillbrook-engine-bench [--runs N] [--sizes A,B,C] [--no-reference]");
+        }
+    }
+    return options;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+std::optional<double> finalLogLikelihood(const fs::path &report)
+{
+    const auto text = engine::readWholeFile(report.string());
+    if (!text)
+        return std::nullopt;
+    const auto at = text->find("Final log likelihood:");
+    if (at == std::string::npos)
+        return std::nullopt;
+    return std::strtod(text->c_str() + at + 21, nullptr);
+}
+
+// The engine's own reader on the columns the model reads: the least a run can cost.
+double parseFloor(const std::string &model, const fs::path &data)
+{
+    const engine::ModelSpec spec = engine::readModel(model, "bench.mod");
+    const std::set<std::string> columns = engine::dataColumnsUsed(spec);
+    const auto started = std::chrono::steady_clock::now();
+    const engine::DataTable table = engine::readDataFile(data.string(), [&](const std::string &name) { return columns.count(name) > 0; });
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (table.rows == 0)
+        throw std::runtime_error("the floor read no rows");
+    return seconds;
+}
+
+Figures measure(const std::string &label, std::size_t rows, bool nested, const Options &options, const fs::path &directory)
+{
+    Figures figures;
+    figures.label = label;
+    figures.rows = rows;
+    figures.large = rows >= 100000;
+    fs::create_directories(directory);
+    const fs::path data = directory / "bench.dat";
+    std::fprintf(stderr, "  %s: making %zu rows\n", label.c_str(), rows);
+    enginebench::writeSample(data.string(), rows, nested, 20261216u + unsigned(rows));
+    figures.fileMegabytes = double(fs::file_size(data)) / 1e6;
+    const std::string model = enginebench::modelText(nested);
+    engine::writeWholeFile((directory / "bench.mod").string(), model);
+
+    std::vector<double> engineTimes, floorTimes;
+    for (int run = 0; run < options.runs; ++run) {
+        // Interleaved, so that both sides see the same machine.
+        floorTimes.push_back(parseFloor(model, data));
+        const enginebench::ChildRun child = enginebench::runChild(QUILLBROOK_ENGINE, {"bench", "bench.dat"},
+                                                                  directory.string(), "engine.out");
+        if (child.exitStatus != 0)
+            throw std::runtime_error(label + ": the engine failed, see " + (directory / "bench.log").string());
+        engineTimes.push_back(child.seconds);
+        figures.peakMegabytes = std::max(figures.peakMegabytes, double(child.peakBytes) / 1e6);
+    }
+    figures.engineSeconds = median(engineTimes);
+    figures.floorSeconds = median(floorTimes);
+    figures.finalLogLikelihood = finalLogLikelihood(directory / "bench.rep");
+
+    if (options.reference && fs::exists(REFERENCE_ENGINE)) {
+        std::fprintf(stderr, "  %s: the reference engine\n", label.c_str());
+        const fs::path scratch = directory / "reference";
+        fs::create_directories(scratch);
+        fs::copy_file(directory / "bench.mod", scratch / "bench.mod", fs::copy_options::overwrite_existing);
+        fs::create_symlink(data, scratch / "bench.dat");
+        const enginebench::ChildRun child = enginebench::runChild(REFERENCE_ENGINE, {"bench", "bench.dat"},
+                                                                  scratch.string(), "reference.out");
+        if (child.exitStatus == 0) {
+            figures.referenceSeconds = child.seconds;
+            figures.referenceLogLikelihood = finalLogLikelihood(scratch / "bench.rep");
+        }
+    }
+    fs::remove(data);
+    return figures;
+}
+
+struct Target {
+    std::string what;
+    std::optional<double> value;
+    double limit;
+    bool atMost = true;
+};
+
+void print(const std::vector<Figures> &all)
+{
+    std::printf("\n## Built-in engine\n\n");
+    std::printf("| sample | rows | file, MB | engine, s | parse floor, s | peak memory, MB | final LL | reference, s | reference LL |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|\n");
+    for (const Figures &f : all) {
+        std::printf("| %s | %zu | %.1f | %.3f | %.3f | %.1f | %s | %s | %s |\n", f.label.c_str(), f.rows, f.fileMegabytes,
+                    f.engineSeconds, f.floorSeconds, f.peakMegabytes,
+                    f.finalLogLikelihood ? std::to_string(*f.finalLogLikelihood).c_str() : "—",
+                    f.referenceSeconds ? std::to_string(*f.referenceSeconds).c_str() : "absent",
+                    f.referenceLogLikelihood ? std::to_string(*f.referenceLogLikelihood).c_str() : "—");
+    }
+
+    std::vector<Target> targets;
+    for (const Figures &f : all) {
+        if (f.large)
+            targets.push_back({f.label + ": engine ÷ parse floor", f.engineSeconds / f.floorSeconds, 3.0});
+        targets.push_back({f.label + ": engine ÷ reference", f.referenceSeconds
+                               ? std::optional<double>(f.engineSeconds / *f.referenceSeconds) : std::nullopt, 0.2});
+        targets.push_back({f.label + ": peak memory ÷ file", f.peakMegabytes / f.fileMegabytes, 1.5});
+        std::optional<double> difference;
+        if (f.finalLogLikelihood && f.referenceLogLikelihood)
+            difference = std::fabs(*f.finalLogLikelihood - *f.referenceLogLikelihood);
+        targets.push_back({f.label + ": |final LL − reference LL|", difference, 1e-3});
+    }
+    std::printf("\n| target | measured | limit | met |\n|---|---|---|---|\n");
+    int met = 0, measured = 0;
+    for (const Target &t : targets) {
+        if (!t.value) {
+            std::printf("| %s | not measured (reference engine absent) | ≤ %g | — |\n", t.what.c_str(), t.limit);
+            continue;
+        }
+        const bool ok = *t.value <= t.limit;
+        ++measured;
+        met += ok;
+        std::printf("| %s | %.4g | ≤ %g | %s |\n", t.what.c_str(), *t.value, t.limit, ok ? "yes" : "NO");
+    }
+    std::printf("\nengine targets met: %d of %d measured\n", met, measured);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    try {
+        const Options options = parse(argc, argv);
+        const fs::path directory = fs::temp_directory_path() / ("quillbrook-engine-bench-" + std::to_string(::getpid()));
+        fs::create_directories(directory);
+        std::fprintf(stderr, "quillbrook-engine-bench: %d runs of each sample%s\n", options.runs,
+                     fs::exists(REFERENCE_ENGINE) && options.reference ? ", reference engine present" : "");
+        std::vector<Figures> all;
+        for (std::size_t rows : options.sizes)
+            all.push_back(measure("MNL " + std::to_string(rows / 1000) + "k", rows, false, options, directory / ("mnl" + std::to_string(rows))));
+        all.push_back(measure("NL " + std::to_string(options.nestedSize / 1000) + "k", options.nestedSize, true, options, directory / "nl"));
+        fs::remove_all(directory);
+        print(all);
+        return 0;
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "quillbrook-engine-bench: %s\n", error.what());
+        return 2;
+    }
+}
