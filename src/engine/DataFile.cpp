@@ -63,6 +63,19 @@ public:
             row(text);
     }
 
+    // Sized once from the first rows, so that the columns do not double past what the file holds.
+    void reserveFor(size_t fileBytes, size_t bytesRead)
+    {
+        if (reserved_ || table_.rows < 1000)
+            return;
+        reserved_ = true;
+        const double bytesPerRow = double(bytesRead) / double(table_.rows);
+        const size_t rows = size_t(double(fileBytes) / bytesPerRow * 1.02) + 64;
+        for (const SharedColumn &column : table_.columns)
+            column->reserve(rows);
+        table_.lineOfRow.reserve(rows);
+    }
+
     DataTable finish()
     {
         if (lineNumber_ == 0)
@@ -86,7 +99,8 @@ private:
         });
         if (table_.header.empty())
             throw EngineError(path_ + ":1: the header line names no column");
-        table_.columns.resize(table_.names.size());
+        for (size_t i = 0; i < table_.names.size(); ++i)
+            table_.columns.push_back(std::make_shared<Column>());
     }
 
     void row(std::string_view text)
@@ -101,7 +115,7 @@ private:
                                       + table_.header[field] + ": \"" + std::string(value)
                                       + "\" is not a number");
                 if (slotOfField_[field] >= 0)
-                    table_.columns[size_t(slotOfField_[field])].push_back(number);
+                    table_.columns[size_t(slotOfField_[field])]->push_back(number);
             }
             ++field;
         });
@@ -120,6 +134,7 @@ private:
     DataTable table_;
     std::vector<int> slotOfField_;
     size_t lineNumber_ = 0;
+    bool reserved_ = false;
 };
 
 } // namespace
@@ -130,7 +145,12 @@ DataTable readDataFile(const std::string &path, const std::function<bool(const s
     if (!file)
         throw EngineError("Cannot open data file " + path);
 
+    std::fseek(file.get(), 0, SEEK_END);
+    const long fileBytes = std::ftell(file.get());
+    std::rewind(file.get());
+
     DataParser parser(path, keep);
+    size_t bytesRead = 0;
     constexpr size_t chunkSize = 1 << 20;
     std::vector<char> buffer(chunkSize);
     std::string carry; // the start of a line cut by the chunk's end
@@ -139,6 +159,9 @@ DataTable readDataFile(const std::string &path, const std::function<bool(const s
         if (got == 0)
             break;
         std::string_view chunk(buffer.data(), got);
+        if (fileBytes > 0)
+            parser.reserveFor(size_t(fileBytes), bytesRead);
+        bytesRead += got;
         size_t start = 0;
         for (;;) {
             const size_t end = chunk.find('\n', start);

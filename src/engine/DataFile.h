@@ -1,6 +1,8 @@
 #pragma once
 // The data file: a header of column names, then one observation per line.
 
+#include "Column.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,7 +12,7 @@ namespace engine {
 struct DataTable {
     std::vector<std::string> header;        // every column of the file, in file order
     std::vector<std::string> names;         // the columns kept, in file order
-    std::vector<std::vector<double>> columns; // one contiguous vector per kept column
+    std::vector<SharedColumn> columns;      // one contiguous vector per kept column
     size_t rows = 0;
     std::vector<size_t> lineOfRow;          // file line of each row (header = line 1)
 };

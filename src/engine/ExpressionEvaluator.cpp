@@ -15,15 +15,15 @@ void collectNames(const Expr &expr, std::set<std::string> &names)
 }
 
 ExpressionEvaluator::ExpressionEvaluator(const ModelSpec &spec, const std::string &fileName,
-                                         const std::map<std::string, const Column *> &dataColumns,
+                                         std::map<std::string, SharedColumn> dataColumns,
                                          const std::vector<size_t> &lineOfRow, size_t rows)
-    : fileName_(fileName), dataColumns_(dataColumns), lineOfRow_(lineOfRow), rows_(rows)
+    : fileName_(fileName), dataColumns_(std::move(dataColumns)), lineOfRow_(lineOfRow), rows_(rows)
 {
     for (const ExpressionDef &definition : spec.expressions)
         definitions_[definition.name] = &definition; // a later definition of a name wins
 }
 
-const Column &ExpressionEvaluator::variable(const std::string &name, const SourcePos &usedAt)
+SharedColumn ExpressionEvaluator::shared(const std::string &name, const SourcePos &usedAt)
 {
     if (auto done = computed_.find(name); done != computed_.end())
         return done->second;
@@ -31,14 +31,14 @@ const Column &ExpressionEvaluator::variable(const std::string &name, const Sourc
         if (!inProgress_.insert(name).second)
             throw EngineError(fileName_ + ":" + std::to_string(definition->second->pos.line)
                               + ": expression " + name + " is defined in terms of itself");
-        Column values = evaluate(*definition->second->expr);
+        auto values = std::make_shared<Column>(evaluate(*definition->second->expr));
         inProgress_.erase(name);
         return computed_.emplace(name, std::move(values)).first->second;
     }
     if (auto data = dataColumns_.find(name); data != dataColumns_.end())
-        return *data->second;
+        return data->second;
     if (name == "one") // the format promises it, and unlike the outside engine ours keeps the promise
-        return computed_.emplace(name, Column(rows_, 1.0)).first->second;
+        return computed_.emplace(name, std::make_shared<Column>(rows_, 1.0)).first->second;
     throw EngineError(fileName_ + ":" + std::to_string(usedAt.line) + ":" + std::to_string(usedAt.column)
                       + ": Unknown variable " + name
                       + " (neither a column of the data file nor a name of [Expressions])");

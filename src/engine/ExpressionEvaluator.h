@@ -1,6 +1,7 @@
 #pragma once
 // Evaluates model-file expressions over whole columns of rows at once.
 
+#include "Column.h"
 #include "Expression.h"
 #include "ModelSpec.h"
 
@@ -12,17 +13,17 @@
 
 namespace engine {
 
-using Column = std::vector<double>;
 
 // Resolves names over one set of rows: an [Expressions] name first, then a data column.
 // Each expression is computed once, when first needed; a definition that uses itself is an error.
 class ExpressionEvaluator {
 public:
     ExpressionEvaluator(const ModelSpec &spec, const std::string &fileName,
-                        const std::map<std::string, const Column *> &dataColumns,
+                        std::map<std::string, SharedColumn> dataColumns,
                         const std::vector<size_t> &lineOfRow, size_t rows);
 
-    const Column &variable(const std::string &name, const SourcePos &usedAt);
+    SharedColumn shared(const std::string &name, const SourcePos &usedAt);
+    const Column &variable(const std::string &name, const SourcePos &usedAt) { return *shared(name, usedAt); }
     Column evaluate(const Expr &expr);
 
 private:
@@ -30,11 +31,11 @@ private:
     [[noreturn]] void rowError(const Expr &expr, size_t row, const std::string &what) const;
 
     const std::string &fileName_;
-    std::map<std::string, const Column *> dataColumns_;
+    std::map<std::string, SharedColumn> dataColumns_;
     const std::vector<size_t> &lineOfRow_;
     size_t rows_;
     std::map<std::string, const ExpressionDef *> definitions_;
-    std::map<std::string, Column> computed_;
+    std::map<std::string, SharedColumn> computed_;
     std::set<std::string> inProgress_;
 };
 

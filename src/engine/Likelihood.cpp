@@ -18,7 +18,7 @@ Likelihood::Likelihood(const ChoiceModel &model, const Sample &sample)
     for (const Alternative &alternative : model.alternatives) {
         std::vector<Term> terms;
         for (const UtilityTermRef &term : alternative.terms)
-            terms.push_back({term.parameter, sample.variables[size_t(term.variable)].data()});
+            terms.push_back({term.parameter, sample.variables[size_t(term.variable)]->data()});
         terms_.push_back(std::move(terms));
     }
 }
@@ -27,7 +27,7 @@ namespace {
 
 constexpr double minusInfinity = -std::numeric_limits<double>::infinity();
 
-// out += scale * v v'
+// out += scale * v v', upper triangle only: the matrices are symmetric and mirrored once at the end.
 void addOuter(std::vector<double> &out, const std::vector<double> &v, double scale)
 {
     const size_t n = v.size();
@@ -36,7 +36,7 @@ void addOuter(std::vector<double> &out, const std::vector<double> &v, double sca
         if (va == 0.0)
             continue;
         double *row = &out[a * n];
-        for (size_t b = 0; b < n; ++b)
+        for (size_t b = a; b < n; ++b)
             row[b] += va * v[b];
     }
 }
@@ -48,6 +48,11 @@ void addScores(std::vector<double> &gradient, std::vector<double> &bhhh, const s
         gradient[a] += weight * score[a];
     if (needs & NeedBhhh)
         addOuter(bhhh, score, weight * weight);
+}
+
+void mirrorUpper(Eigen::MatrixXd &m)
+{
+    m.triangularView<Eigen::StrictlyLower>() = m.transpose().triangularView<Eigen::StrictlyLower>();
 }
 
 } // namespace
@@ -98,9 +103,21 @@ void Likelihood::mnlBlock(Partial &out, const Eigen::VectorXd &p, unsigned needs
                 const double scale = -weight * probability[j];
                 if (scale == 0.0)
                     continue;
-                for (const Term &a : terms_[j])
-                    for (const Term &b : terms_[j])
-                        out.hessian[size_t(a.parameter) * P + size_t(b.parameter)] += scale * a.values[n] * b.values[n];
+                const std::vector<Term> &terms = terms_[j];
+                for (size_t a = 0; a < terms.size(); ++a) {
+                    const double xa = scale * terms[a].values[n];
+                    const size_t pa = size_t(terms[a].parameter);
+                    out.hessian[pa * P + pa] += xa * terms[a].values[n];
+                    for (size_t b = a + 1; b < terms.size(); ++b) {
+                        const size_t pb = size_t(terms[b].parameter);
+                        // Both orders of the pair land in the upper triangle; on the diagonal twice.
+                        const double product = xa * terms[b].values[n];
+                        if (pa == pb)
+                            out.hessian[pa * P + pa] += 2.0 * product;
+                        else
+                            out.hessian[std::min(pa, pb) * P + std::max(pa, pb)] += product;
+                    }
+                }
             }
             addOuter(out.hessian, xbar, weight);
         }
@@ -241,6 +258,16 @@ LikelihoodValue Likelihood::evaluate(const Eigen::VectorXd &p, unsigned needs) c
             value.hessian += Eigen::Map<const Eigen::MatrixXd>(partial.hessian.data(), Eigen::Index(P), Eigen::Index(P));
         if (needs & NeedBhhh)
             value.bhhh += Eigen::Map<const Eigen::MatrixXd>(partial.bhhh.data(), Eigen::Index(P), Eigen::Index(P));
+    }
+    // The blocks filled the upper triangle of each row-major matrix, which Eigen's column-major
+    // view sees as the lower one.
+    if (needs & NeedHessian) {
+        value.hessian.transposeInPlace();
+        mirrorUpper(value.hessian);
+    }
+    if (needs & NeedBhhh) {
+        value.bhhh.transposeInPlace();
+        mirrorUpper(value.bhhh);
     }
     return value;
 }

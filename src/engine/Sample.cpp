@@ -132,15 +132,15 @@ public:
         readWeights(evaluator);
         Column groups = spec_.group ? evaluator.evaluate(*spec_.group) : Column(data_.rows, 1.0);
         for (const std::string &name : model_.variables)
-            sample_.variables.push_back(evaluator.variable(name, used_.all.at(name)));
+            sample_.variables.push_back(evaluator.shared(name, used_.all.at(name)));
         for (const std::string &name : used_.attributes)
             sample_.attributes.push_back(summariseKept(evaluator.variable(name, used_.all.at(name)), name, keep));
 
         const size_t kept = size_t(std::count(keep.begin(), keep.end(), 1));
         sample_.excluded += data_.rows - kept;
         if (kept < data_.rows) {
-            for (auto &column : sample_.variables)
-                keepRows(column, keep);
+            for (const SharedColumn &column : std::set<SharedColumn>(sample_.variables.begin(), sample_.variables.end()))
+                keepRows(*column, keep);
             for (auto &flags : sample_.available)
                 keepRows(flags, keep);
             keepRows(sample_.chosen, keep);
@@ -158,11 +158,11 @@ public:
     }
 
 private:
-    std::map<std::string, const Column *> columnsByName() const
+    std::map<std::string, SharedColumn> columnsByName() const
     {
-        std::map<std::string, const Column *> columns;
+        std::map<std::string, SharedColumn> columns;
         for (size_t i = 0; i < data_.names.size(); ++i)
-            columns[data_.names[i]] = &data_.columns[i];
+            columns[data_.names[i]] = data_.columns[i];
         return columns;
     }
 
@@ -182,8 +182,8 @@ private:
         }
         const size_t kept = size_t(std::count(keep.begin(), keep.end(), 1));
         sample_.excluded = data_.rows - kept;
-        for (auto &column : data_.columns)
-            keepRows(column, keep);
+        for (const SharedColumn &column : data_.columns)
+            keepRows(*column, keep);
         keepRows(data_.lineOfRow, keep);
         data_.rows = kept;
     }
@@ -266,7 +266,7 @@ private:
         for (size_t a = 0; a < model_.alternatives.size(); ++a) {
             const Alternative &alternative = model_.alternatives[a];
             for (const UtilityTermRef &term : alternative.terms) {
-                const Column &values = sample_.variables[size_t(term.variable)];
+                const Column &values = *sample_.variables[size_t(term.variable)];
                 for (size_t i = 0; i < values.size(); ++i) {
                     if (!sample_.available[a][i])
                         continue;

@@ -23,7 +23,7 @@ struct AttributeSummary {
 
 struct Sample {
     size_t size = 0;
-    std::vector<std::vector<double>> variables;  // per ChoiceModel::variables
+    std::vector<SharedColumn> variables;         // per ChoiceModel::variables
     std::vector<std::vector<std::uint8_t>> available; // per alternative
     std::vector<std::int32_t> chosen;            // alternative index per row
     std::vector<double> weights;                 // empty when the model has no [Weight]
