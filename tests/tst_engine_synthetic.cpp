@@ -128,7 +128,7 @@ private slots:
     }
 
     // The result does not depend on how many threads share the work: blocks are summed in order.
-    void resultsDoNotDependOnTiming()
+    void resultsDoNotDependOnTheThreads()
     {
         QTemporaryDir directory;
         const QString dataPath = directory.filePath("synthetic.dat");
@@ -137,18 +137,21 @@ private slots:
         data.write(drawSample(Truth(), 30000, 5));
         data.close();
         std::vector<double> first;
-        for (int run = 0; run < 3; ++run) {
+        for (int threads : {1, 2, 3, 8}) {
+            engine::EngineSettings settings;
+            settings.threads = threads;
             engine::EstimatedModel estimated;
-            engine::prepareEstimation(estimated, modelText(true).toStdString(), "synthetic.mod",
-                                      engine::EngineSettings(), dataPath.toStdString(), [](const std::string &) {});
-            engine::runEstimation(estimated, engine::EngineSettings(), [](const engine::IterationReport &) {});
+            engine::prepareEstimation(estimated, modelText(true).toStdString(), "synthetic.mod", settings,
+                                      dataPath.toStdString(), [](const std::string &) {});
+            engine::runEstimation(estimated, settings, [](const engine::IterationReport &) {});
             std::vector<double> values(estimated.result.values.data(),
                                        estimated.result.values.data() + estimated.result.values.size());
             values.push_back(estimated.result.finalLogLikelihood);
-            if (run == 0)
+            values.push_back(std::sqrt(estimated.result.covariance.matrix(0, 0)));
+            if (first.empty())
                 first = values;
             else
-                QVERIFY(values == first);
+                QVERIFY2(values == first, qPrintable(QString::number(threads)));
         }
     }
 };

@@ -29,6 +29,7 @@ void runEstimation(EstimatedModel &estimated, const EngineSettings &settings, co
     options.optimizer.tolerance = settings.tolerance();
     options.covarianceFromBhhh = settings.varCovarFromBHHH;
     options.singularThreshold = settings.singularValueThreshold;
+    options.threads = settings.threads;
     estimated.result = estimate(estimated.model, estimated.sample, options, progress);
 }
 

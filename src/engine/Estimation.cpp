@@ -51,8 +51,8 @@ std::optional<double> constantsLogLikelihood(const Sample &sample)
 // takes forward differences of the analytic gradient, symmetrised.
 class Objective {
 public:
-    Objective(const ChoiceModel &model, const Sample &sample)
-        : model_(model), likelihood_(model, sample), jacobian_(model.parameters.jacobian())
+    Objective(const ChoiceModel &model, const Sample &sample, int threads)
+        : model_(model), likelihood_(model, sample, threads), jacobian_(model.parameters.jacobian())
     {
     }
 
@@ -130,7 +130,7 @@ EstimationResult estimate(const ChoiceModel &model, const Sample &sample, const 
                           const Optimizer::Progress &progress)
 {
     const auto started = std::chrono::steady_clock::now();
-    const Objective objective(model, sample);
+    const Objective objective(model, sample, options.threads);
     EstimationResult result;
     result.nullLogLikelihood = nullLogLikelihood(sample);
     result.constantsLogLikelihood = constantsLogLikelihood(sample);

@@ -18,6 +18,7 @@ struct EstimationOptions {
     OptimizerOptions optimizer;
     bool covarianceFromBhhh = false;
     double singularThreshold = 1e-4;
+    int threads = 0; // 0: every core
 };
 
 struct EstimationResult {

@@ -12,8 +12,8 @@ struct Likelihood::Partial {
     std::vector<double> gradient, hessian, bhhh;
 };
 
-Likelihood::Likelihood(const ChoiceModel &model, const Sample &sample)
-    : model_(model), sample_(sample)
+Likelihood::Likelihood(const ChoiceModel &model, const Sample &sample, int threads)
+    : model_(model), sample_(sample), threads_(workerThreads(threads))
 {
     for (const Alternative &alternative : model.alternatives) {
         std::vector<Term> terms;
@@ -237,7 +237,7 @@ LikelihoodValue Likelihood::evaluate(const Eigen::VectorXd &p, unsigned needs) c
     if (needs & NeedBhhh)
         prototype.bhhh.assign(P * P, 0.0);
 
-    const auto partials = runBlocks(sample_.size, prototype, [&](Partial &out, size_t begin, size_t end) {
+    const auto partials = runBlocks(sample_.size, threads_, prototype, [&](Partial &out, size_t begin, size_t end) {
         if (model_.kind == ModelKind::MNL)
             mnlBlock(out, p, needs, begin, end);
         else

@@ -26,7 +26,7 @@ struct LikelihoodValue {
 
 class Likelihood {
 public:
-    Likelihood(const ChoiceModel &model, const Sample &sample);
+    Likelihood(const ChoiceModel &model, const Sample &sample, int threads);
     LikelihoodValue evaluate(const Eigen::VectorXd &p, unsigned needs) const;
     bool hasAnalyticHessian() const { return model_.kind == ModelKind::MNL; }
 
@@ -42,6 +42,7 @@ private:
     const ChoiceModel &model_;
     const Sample &sample_;
     std::vector<std::vector<Term>> terms_; // per alternative
+    int threads_;
 };
 
 } // namespace engine

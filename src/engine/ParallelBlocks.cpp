@@ -2,10 +2,10 @@
 
 namespace engine {
 
-int workerThreads()
+int workerThreads(int requested)
 {
-    const unsigned hardware = std::thread::hardware_concurrency();
-    return int(std::clamp(hardware, 1u, 8u));
+    const unsigned wanted = requested > 0 ? unsigned(requested) : std::thread::hardware_concurrency();
+    return int(std::clamp(wanted, 1u, 8u));
 }
 
 } // namespace engine

@@ -9,10 +9,11 @@
 
 namespace engine {
 
-int workerThreads(); // both cores of a typical machine, at most what the hardware offers
+// `requested` threads, or for 0 as many as the hardware offers, at most 8.
+int workerThreads(int requested);
 
 template<typename Partial, typename Work>
-std::vector<Partial> runBlocks(size_t rows, Partial prototype, Work work)
+std::vector<Partial> runBlocks(size_t rows, int threadCount, Partial prototype, Work work)
 {
     const size_t blockCount = std::clamp<size_t>(rows / 4096, 1, 64);
     std::vector<Partial> partials(blockCount, prototype);
@@ -20,7 +21,7 @@ std::vector<Partial> runBlocks(size_t rows, Partial prototype, Work work)
         for (size_t b = firstBlock; b < lastBlock; ++b)
             work(partials[b], rows * b / blockCount, rows * (b + 1) / blockCount);
     };
-    const size_t threads = std::min<size_t>(size_t(workerThreads()), blockCount);
+    const size_t threads = std::min<size_t>(size_t(threadCount), blockCount);
     std::vector<std::thread> pool;
     for (size_t t = 1; t < threads; ++t)
         pool.emplace_back(runRange, blockCount * t / threads, blockCount * (t + 1) / threads);

@@ -32,7 +32,7 @@ struct Key {
 constexpr std::string_view kIgnoredKeys[] = {
     "gevScreenPrintLevel", "gevLogFilePrintLevel", "gevRandomDistrib", "gevPrintVarCovarAsList",
     "gevPrintVarCovarAsMatrix", "gevDecimalDigitsStats", "gevSignificantDigitsParameters",
-    "gevDecimalDigitsTTest", "gevForceScientificNotation", "gevNumberOfThreads", "gevStopFileName",
+    "gevDecimalDigitsTTest", "gevForceScientificNotation", "gevStopFileName",
     "gevStoreDataOnFile", "gevBufferSize", "gevOne", "gevGeneratePythonFile",
     "gevReadDrawsFromFile", "gevSeed", "gevDumpDrawsOnFile", "gevSummaryParameters",
     "gevGenerateActualSample", "gevDataFileDisplayStep", "gevDebugDataFirstRow",
@@ -67,6 +67,8 @@ const std::vector<Key> &keys()
          [](EngineSettings &s, const Value &v) { s.missingValue = *v.real; }},
         {"GEV", "gevMinimumMu", ValueType::Real,
          [](EngineSettings &s, const Value &v) { s.minimumMu = *v.real; }},
+        {"GEV", "gevNumberOfThreads", ValueType::Integer,
+         [](EngineSettings &s, const Value &v) { s.threads = asInt(v); }},
         {"GEV", "gevSingularValueThreshold", ValueType::Real,
          [](EngineSettings &s, const Value &v) { s.singularValueThreshold = *v.real; }},
         {"BasicTrustRegion", "BTRMaxIter", ValueType::Integer,
@@ -210,8 +212,8 @@ private:
         if (name == "gevAlgo" && value.text != "BIO" && value.text != "CFSQP" && value.text != "SOLVOPT")
             fail(line, "gevAlgo \"" + value.text
                            + "\" is unknown: this engine offers \"BIO\", \"CFSQP\" and \"SOLVOPT\"");
-        if (key.type == ValueType::Integer && name.find("MaxIter") != std::string::npos
-            && *value.integer < 0)
+        if (key.type == ValueType::Integer
+            && (name.find("MaxIter") != std::string::npos || name == "gevNumberOfThreads") && *value.integer < 0)
             fail(line, name + " cannot be negative: " + value.text);
         const bool positive = name == "BTRTolerance" || name == "cfsqpEps" || name == "gevMinimumMu";
         if (positive && !(*value.real > 0))

@@ -22,6 +22,7 @@ struct EngineSettings {
     double missingValue = 99999;         // [GEV] gevMissingValue
     double minimumMu = 1e-5;             // [GEV] gevMinimumMu
     double singularValueThreshold = 1e-4; // [GEV] gevSingularValueThreshold
+    int threads = 0;                     // [GEV] gevNumberOfThreads; 0: every core
 
     // "FILE:LINE: ..." for each section or key that was read but has no effect here.
     std::vector<std::string> warnings;
