@@ -26,8 +26,9 @@ run: configure
 	@scripts/run-demo.sh $(BUILD_DIR)
 
 bench: configure
-	cmake --build $(BUILD_DIR) --target quillbrook-bench
+	cmake --build $(BUILD_DIR) --target quillbrook-bench quillbrook-engine-bench
 	QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/bench/quillbrook-bench
+	$(BUILD_DIR)/bench/engine/quillbrook-engine-bench
 
 # The Debian package, as $(BUILD_DIR)/quillbrook_<version>_<architecture>.deb.
 package: build

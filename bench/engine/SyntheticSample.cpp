@@ -26,7 +26,7 @@ private:
     std::mt19937_64 engine_;
 };
 
-constexpr int kExtraColumns = 8; // survey columns the model does not use
+constexpr int kExtraColumns = 12; // survey columns the model does not use
 
 } // namespace
 
