@@ -77,6 +77,17 @@ const std::vector<ReferenceCase> &referenceCases()
           {"B_T", -1.2637, 0.0982742, none},
           {"NORTH", 1.57872, 0.160383, none},
           {"SOUTH", 1.57872, 0.160383, none}}},
+        // Cross-nested: the third route in two nests, its weight in the first estimated.
+        {"crossroutes_cnl", "crossroutes.dat", -1378.538,
+         {{"ASC2", -0.265146, 0.0736556, 0.0730325},
+          {"ASC3", -0.634361, 0.290787, 0.312615},
+          {"ASC4", 0.0728893, 0.0984393, 0.098441},
+          {"ASC5", -0.454114, 0.0994897, 0.10105},
+          {"B_C", -0.330806, 0.0261896, 0.025788},
+          {"B_T", -1.24583, 0.0875337, 0.0842615},
+          {"NORTH", 1.80406, 0.195382, 0.185672},
+          {"SOUTH", 2.05692, 0.40643, 0.37737},
+          {"NORTH_R3", 1.42216, 0.654354, 0.704727}}},
     };
     return cases;
 }

@@ -16,14 +16,6 @@ int ChoiceModel::alternativeWithId(long id) const
     return -1;
 }
 
-int ChoiceModel::betaCount() const
-{
-    int count = 0;
-    for (const Parameter &parameter : parameters.all())
-        count += parameter.role == ParameterRole::Beta;
-    return count;
-}
-
 namespace {
 
 std::string where(const std::string &fileName, const SourcePos &pos)
@@ -41,9 +33,9 @@ void refuseUnsupported(const ModelSpec &spec, const std::string &fileName)
     }
     if (!spec.kind)
         throw EngineError(fileName + ": the model has no [Model] section; write $MNL or $NL there");
-    if (*spec.kind == ModelKind::Other || *spec.kind == ModelKind::CNL)
+    if (*spec.kind == ModelKind::Other)
         throw EngineError(fileName + ": model type " + spec.kindKeyword
-                          + " is not estimated by this engine (it estimates $MNL and $NL)");
+                          + " is not estimated by this engine (it estimates $MNL, $NL and $CNL)");
     if (spec.utilities.empty())
         throw EngineError(fileName + ": the model has no [Utilities]");
     if (!spec.choice)
@@ -118,8 +110,8 @@ void checkUnusedParameters(const ChoiceModel &model)
                           + " (an estimated parameter must appear in a utility; fix it or remove it)");
 }
 
-void addNests(ChoiceModel &model, const ModelSpec &spec, const std::string &fileName, double minimumMu,
-              std::vector<std::string> &warnings)
+// The root mu of every nested model: 1 and fixed unless [Mu] says otherwise.
+void addMu(ChoiceModel &model, const ModelSpec &spec, double minimumMu, std::vector<std::string> &warnings)
 {
     BoundedValue mu = spec.mu.value_or(BoundedValue{1.0, 1.0, 1.0, true});
     if (mu.lower < minimumMu) {
@@ -128,23 +120,60 @@ void addNests(ChoiceModel &model, const ModelSpec &spec, const std::string &file
         mu.upper = std::max(mu.upper, mu.lower);
     }
     model.mu = addParameter(model, "mu", ParameterRole::Mu, mu, warnings);
+}
 
+int addNestCoefficient(ChoiceModel &model, const NestSpec &nestSpec, std::vector<std::string> &warnings)
+{
+    if (nestSpec.value.lower <= 0.0 && !nestSpec.value.fixed)
+        warnings.push_back("Nest " + nestSpec.name + ": its coefficient may reach zero or below,"
+                           " where the model is not defined; give it a positive lower bound");
+    return addParameter(model, nestSpec.name, ParameterRole::NestCoefficient, nestSpec.value, warnings);
+}
+
+// The reader has checked that every alternative is in exactly one nest.
+void addNlNests(ChoiceModel &model, const ModelSpec &spec, std::vector<std::string> &warnings)
+{
     for (const NestSpec &nestSpec : spec.nlNests) {
-        Nest nest;
-        nest.name = nestSpec.name;
-        if (nestSpec.value.lower <= 0.0 && !nestSpec.value.fixed)
-            warnings.push_back("Nest " + nest.name + ": its coefficient may reach zero or below,"
-                               " where the model is not defined; give it a positive lower bound");
-        nest.parameter = addParameter(model, nest.name, ParameterRole::NestCoefficient, nestSpec.value, warnings);
-        // The reader has checked that every alternative is in exactly one nest.
-        for (long id : nestSpec.members) {
-            const int alternative = model.alternativeWithId(id);
-            model.alternatives[size_t(alternative)].nest = int(model.nests.size());
-            nest.alternatives.push_back(alternative);
-        }
+        Nest nest{nestSpec.name, addNestCoefficient(model, nestSpec, warnings), {}};
+        for (long id : nestSpec.members)
+            nest.members.push_back({model.alternativeWithId(id), -1});
         model.nests.push_back(std::move(nest));
     }
+}
 
+// Each [CNLAlpha] entry is a parameter named <nest>_<alternative>; the reader has checked the names.
+void addCnlNests(ChoiceModel &model, const ModelSpec &spec, const std::string &fileName,
+                 std::vector<std::string> &warnings)
+{
+    for (const NestSpec &nestSpec : spec.cnlNests)
+        model.nests.push_back({nestSpec.name, addNestCoefficient(model, nestSpec, warnings), {}});
+    std::vector<bool> inSomeNest(model.alternatives.size(), false);
+    for (const CnlAlphaSpec &alpha : spec.cnlAlphas) {
+        if (alpha.value.lower < 0.0)
+            throw EngineError(where(fileName, alpha.pos) + ": the weight of " + alpha.alternative + " in nest "
+                              + alpha.nest + " may become negative; its lower bound must be 0 or more");
+        int alternative = 0;
+        while (model.alternatives[size_t(alternative)].name != alpha.alternative)
+            ++alternative;
+        Nest *nest = &model.nests.front();
+        while (nest->name != alpha.nest)
+            ++nest;
+        const int parameter = addParameter(model, alpha.nest + "_" + alpha.alternative, ParameterRole::CnlAlpha,
+                                           alpha.value, warnings);
+        nest->members.push_back({alternative, parameter});
+        inSomeNest[size_t(alternative)] = inSomeNest[size_t(alternative)] || !alpha.value.fixed || alpha.value.start > 0.0;
+    }
+    std::string orphans;
+    for (size_t j = 0; j < inSomeNest.size(); ++j)
+        if (!inSomeNest[j])
+            orphans += " " + model.alternatives[j].name;
+    if (!orphans.empty())
+        throw EngineError(fileName + ": alternative(s) with no positive weight in any nest of [CNLAlpha]:" + orphans
+                          + "; they could never be chosen");
+}
+
+void holdNestsEqual(ChoiceModel &model, const ModelSpec &spec, const std::string &fileName)
+{
     for (const NestEquality &equality : spec.nestEqualities) {
         const int first = model.parameters.indexOf(equality.first, ParameterRole::NestCoefficient);
         const int second = model.parameters.indexOf(equality.second, ParameterRole::NestCoefficient);
@@ -173,8 +202,14 @@ ChoiceModel compileModel(const ModelSpec &spec, const std::string &fileName, dou
         addParameter(model, beta.name, ParameterRole::Beta, beta.value, warnings);
     addAlternatives(model, spec);
     checkUnusedParameters(model);
-    if (model.kind == ModelKind::NL)
-        addNests(model, spec, fileName, minimumMu, warnings);
+    if (model.nested()) {
+        addMu(model, spec, minimumMu, warnings);
+        if (model.kind == ModelKind::NL)
+            addNlNests(model, spec, warnings);
+        else
+            addCnlNests(model, spec, fileName, warnings);
+        holdNestsEqual(model, spec, fileName);
+    }
     model.parameters.assignFreeSlots();
     if (model.parameters.freeCount() == 0)
         throw EngineError("The model has no parameter to estimate: every parameter is fixed");

@@ -20,13 +20,17 @@ struct Alternative {
     std::string availability;
     std::vector<UtilityTermRef> terms;
     std::string termsText; // "B1 * x1 + B2 * x2", or "$NONE"
-    int nest = -1;
+};
+
+struct NestMember {
+    int alternative = -1; // index into ChoiceModel::alternatives
+    int alpha = -1;       // parameter of its membership weight (cross-nested); -1: weight 1
 };
 
 struct Nest {
     std::string name;
     int parameter = -1;
-    std::vector<int> alternatives; // indices into ChoiceModel::alternatives
+    std::vector<NestMember> members;
 };
 
 struct ChoiceModel {
@@ -34,11 +38,11 @@ struct ChoiceModel {
     ParameterTable parameters;
     std::vector<Alternative> alternatives; // sorted by name
     std::vector<Nest> nests;
-    int mu = -1; // index of the homogeneity parameter, NL only
+    int mu = -1; // index of the homogeneity parameter, NL and CNL
     std::vector<std::string> variables; // the names the utility terms multiply, each once
 
     int alternativeWithId(long id) const; // -1 when none
-    int betaCount() const;                // [Beta] parameters come first in the table
+    bool nested() const { return kind != ModelKind::MNL; }
 };
 
 // Refuses what this engine does not estimate, checks what the reader cannot (unused parameters,

@@ -21,6 +21,10 @@ Likelihood::Likelihood(const ChoiceModel &model, const Sample &sample, int threa
             terms.push_back({term.parameter, sample.variables[size_t(term.variable)]->data()});
         terms_.push_back(std::move(terms));
     }
+    nestsOf_.resize(model.alternatives.size());
+    for (size_t m = 0; m < model.nests.size(); ++m)
+        for (size_t k = 0; k < model.nests[m].members.size(); ++k)
+            nestsOf_[size_t(model.nests[m].members[k].alternative)].push_back({m, k});
 }
 
 namespace {
@@ -124,24 +128,36 @@ void Likelihood::mnlBlock(Partial &out, const Eigen::VectorXd &p, unsigned needs
     }
 }
 
-// Nested logit with nest coefficients mu_m and root mu. With I_m = ln sum_{j in m} exp(mu_m V_j),
-// q_j = exp(mu_m V_j - I_m), A_m = (mu / mu_m) I_m and Q_m = exp(A_m - ln sum_l exp A_l):
-//   ln P(i in k) = mu_k V_i + (mu / mu_k - 1) I_k - ln sum_l exp A_l.
-// Derivatives, with xbar_l = sum_{j in l} q_j x_j and Vbar_l = sum_{j in l} q_j V_j:
-//   d/d beta = mu_k x_i + (mu - mu_k) xbar_k - mu sum_l Q_l xbar_l
-//   d/d mu_l = [l = k] (V_i - mu / mu_k^2 I_k + (mu / mu_k - 1) Vbar_k) - Q_l (-mu / mu_l^2 I_l + mu / mu_l Vbar_l)
-//   d/d mu   = I_k / mu_k - sum_l Q_l I_l / mu_l
-void Likelihood::nlBlock(Partial &out, const Eigen::VectorXd &p, unsigned needs, size_t begin, size_t end) const
+// Nested and cross-nested logit, G(y) = sum_m (sum_j (a_jm y_j)^mu_m)^(mu / mu_m), nested logit
+// being the case of weights a_jm = 1 with each alternative in one nest. With
+// e_jm = mu_m (ln a_jm + V_j), I_m = ln sum_j exp e_jm, q_jm = exp(e_jm - I_m), A_m = (mu / mu_m) I_m,
+// Q_m = exp(A_m - ln sum_l exp A_l), and T_m = e_im + (mu / mu_m - 1) I_m over the nests m of i,
+//   ln P(i) = ln sum_m exp T_m - ln sum_l exp A_l.
+// With w_m = exp(T_m - ln sum exp T), xbar_m = sum_j q_jm x_j, u_jm = ln a_jm + V_j, ubar_m = sum_j q_jm u_jm:
+//   d/d beta  = sum_m w_m (mu_m x_i + (mu - mu_m) xbar_m) - mu sum_l Q_l xbar_l
+//   d/d mu_m  = w_m (u_im - mu / mu_m^2 I_m + (mu / mu_m - 1) ubar_m) - Q_m (-mu / mu_m^2 I_m + mu / mu_m ubar_m)
+//   d/d mu    = sum_m w_m I_m / mu_m - sum_l Q_l I_l / mu_l
+//   d/d a_jm  = w_m ([j = i] mu_m / a_im + (mu / mu_m - 1) q_jm mu_m / a_jm) - Q_m mu q_jm / a_jm
+void Likelihood::gevBlock(Partial &out, const Eigen::VectorXd &p, unsigned needs, size_t begin, size_t end) const
 {
     const size_t alternatives = terms_.size();
     const size_t nests = model_.nests.size();
     const size_t P = size_t(p.size());
     const double mu = p[model_.mu];
-    std::vector<double> muOf(nests), inclusive(nests), vbar(nests), weightOfNest(nests), utility(alternatives),
-        conditional(alternatives), score(P);
-    std::vector<std::vector<double>> xbar(nests, std::vector<double>(P));
-    for (size_t m = 0; m < nests; ++m)
+    std::vector<double> muOf(nests), inclusive(nests), ubar(nests), rootWeight(nests), inNest(nests), utility(alternatives),
+        score(P);
+    std::vector<std::vector<double>> exponent(nests), conditional(nests), logWeight(nests), xbar(nests, std::vector<double>(P));
+    for (size_t m = 0; m < nests; ++m) {
         muOf[m] = p[model_.nests[m].parameter];
+        const size_t members = model_.nests[m].members.size();
+        exponent[m].resize(members);
+        conditional[m].resize(members);
+        logWeight[m].resize(members);
+        for (size_t k = 0; k < members; ++k) {
+            const int alpha = model_.nests[m].members[k].alpha;
+            logWeight[m][k] = alpha < 0 ? 0.0 : std::log(p[alpha]);
+        }
+    }
 
     for (size_t n = begin; n < end; ++n) {
         for (size_t j = 0; j < alternatives; ++j) {
@@ -151,74 +167,103 @@ void Likelihood::nlBlock(Partial &out, const Eigen::VectorXd &p, unsigned needs,
                     v += p[term.parameter] * term.values[n];
             utility[j] = v;
         }
+        // A member counts where it is available and its weight positive; a nest with none drops out.
         double largestA = minusInfinity;
         for (size_t m = 0; m < nests; ++m) {
+            const std::vector<NestMember> &members = model_.nests[m].members;
             double largest = minusInfinity;
-            for (int j : model_.nests[m].alternatives)
-                if (sample_.available[size_t(j)][n])
-                    largest = std::max(largest, muOf[m] * utility[size_t(j)]);
+            for (size_t k = 0; k < members.size(); ++k) {
+                const size_t j = size_t(members[k].alternative);
+                exponent[m][k] = sample_.available[j][n] ? muOf[m] * (logWeight[m][k] + utility[j]) : minusInfinity;
+                largest = std::max(largest, exponent[m][k]);
+            }
             if (largest == minusInfinity) {
-                inclusive[m] = minusInfinity; // no member available: the nest drops out
+                inclusive[m] = minusInfinity;
                 continue;
             }
             double sum = 0.0;
-            for (int j : model_.nests[m].alternatives)
-                if (sample_.available[size_t(j)][n])
-                    sum += conditional[size_t(j)] = std::exp(muOf[m] * utility[size_t(j)] - largest);
+            for (size_t k = 0; k < members.size(); ++k)
+                sum += conditional[m][k] = std::exp(exponent[m][k] - largest);
             inclusive[m] = largest + std::log(sum);
-            for (int j : model_.nests[m].alternatives)
-                if (sample_.available[size_t(j)][n])
-                    conditional[size_t(j)] /= sum;
+            for (size_t k = 0; k < members.size(); ++k)
+                conditional[m][k] /= sum;
             largestA = std::max(largestA, mu / muOf[m] * inclusive[m]);
         }
         double sumA = 0.0;
         for (size_t m = 0; m < nests; ++m)
-            sumA += weightOfNest[m] = inclusive[m] == minusInfinity ? 0.0 : std::exp(mu / muOf[m] * inclusive[m] - largestA);
+            sumA += rootWeight[m] = inclusive[m] == minusInfinity ? 0.0 : std::exp(mu / muOf[m] * inclusive[m] - largestA);
         const double logSumA = largestA + std::log(sumA);
 
         const size_t chosen = size_t(sample_.chosen[n]);
-        const size_t k = size_t(model_.alternatives[chosen].nest);
+        double largestT = minusInfinity;
+        for (const auto &[m, k] : nestsOf_[chosen]) {
+            const double t = exponent[m][k] + (mu / muOf[m] - 1.0) * inclusive[m];
+            inNest[m] = t;
+            largestT = std::max(largestT, t);
+        }
+        double sumT = 0.0;
+        for (const auto &[m, k] : nestsOf_[chosen])
+            sumT += inNest[m] = largestT == minusInfinity ? 0.0 : std::exp(inNest[m] - largestT);
         const double weight = sample_.weightOf(n);
-        out.logLikelihood += weight * (muOf[k] * utility[chosen] + (mu / muOf[k] - 1.0) * inclusive[k] - logSumA);
+        out.logLikelihood += weight * (largestT + std::log(sumT) - logSumA);
         if (!(needs & (NeedGradient | NeedBhhh)))
             continue;
 
         for (size_t m = 0; m < nests; ++m) {
-            weightOfNest[m] /= sumA;
+            rootWeight[m] /= sumA;
             std::fill(xbar[m].begin(), xbar[m].end(), 0.0);
-            vbar[m] = 0.0;
+            ubar[m] = 0.0;
             if (inclusive[m] == minusInfinity)
                 continue;
-            for (int j : model_.nests[m].alternatives) {
-                if (!sample_.available[size_t(j)][n])
+            const std::vector<NestMember> &members = model_.nests[m].members;
+            for (size_t k = 0; k < members.size(); ++k) {
+                const double q = conditional[m][k];
+                if (q == 0.0)
                     continue;
-                const double q = conditional[size_t(j)];
-                vbar[m] += q * utility[size_t(j)];
-                for (const Term &term : terms_[size_t(j)])
+                const size_t j = size_t(members[k].alternative);
+                ubar[m] += q * (logWeight[m][k] + utility[j]);
+                for (const Term &term : terms_[j])
                     xbar[m][size_t(term.parameter)] += q * term.values[n];
             }
         }
         std::fill(score.begin(), score.end(), 0.0);
-        for (const Term &term : terms_[chosen])
-            score[size_t(term.parameter)] += muOf[k] * term.values[n];
-        for (size_t a = 0; a < P; ++a)
-            score[a] += (mu - muOf[k]) * xbar[k][a];
-        for (size_t m = 0; m < nests; ++m)
+        double dMu = 0.0;
+        for (const auto &[m, k] : nestsOf_[chosen]) {
+            const double w = inNest[m] / sumT;
+            if (w == 0.0)
+                continue;
+            for (const Term &term : terms_[chosen])
+                score[size_t(term.parameter)] += w * muOf[m] * term.values[n];
             for (size_t a = 0; a < P; ++a)
-                score[a] -= mu * weightOfNest[m] * xbar[m][a];
-        // xbar holds beta entries only; the nest and root entries follow.
+                score[a] += w * (mu - muOf[m]) * xbar[m][a];
+            score[size_t(model_.nests[m].parameter)]
+                += w * (logWeight[m][k] + utility[chosen] - mu / (muOf[m] * muOf[m]) * inclusive[m]
+                        + (mu / muOf[m] - 1.0) * ubar[m]);
+            dMu += w * inclusive[m] / muOf[m];
+            const std::vector<NestMember> &members = model_.nests[m].members;
+            for (size_t other = 0; other < members.size(); ++other) {
+                if (members[other].alpha < 0 || conditional[m][other] == 0.0)
+                    continue;
+                const double alpha = p[members[other].alpha];
+                double d = (mu / muOf[m] - 1.0) * conditional[m][other] * muOf[m] / alpha;
+                if (other == k)
+                    d += muOf[m] / alpha;
+                score[size_t(members[other].alpha)] += w * d;
+            }
+        }
         for (size_t m = 0; m < nests; ++m) {
             if (inclusive[m] == minusInfinity)
                 continue;
-            double d = -weightOfNest[m] * (-mu / (muOf[m] * muOf[m]) * inclusive[m] + mu / muOf[m] * vbar[m]);
-            if (m == k)
-                d += utility[chosen] - mu / (muOf[k] * muOf[k]) * inclusive[k] + (mu / muOf[k] - 1.0) * vbar[k];
-            score[size_t(model_.nests[m].parameter)] += d;
+            const double Q = rootWeight[m];
+            for (size_t a = 0; a < P; ++a)
+                score[a] -= mu * Q * xbar[m][a];
+            score[size_t(model_.nests[m].parameter)] -= Q * (-mu / (muOf[m] * muOf[m]) * inclusive[m] + mu / muOf[m] * ubar[m]);
+            dMu -= Q * inclusive[m] / muOf[m];
+            const std::vector<NestMember> &members = model_.nests[m].members;
+            for (size_t k = 0; k < members.size(); ++k)
+                if (members[k].alpha >= 0 && conditional[m][k] > 0.0)
+                    score[size_t(members[k].alpha)] -= Q * mu * conditional[m][k] / p[members[k].alpha];
         }
-        double dMu = inclusive[k] / muOf[k];
-        for (size_t m = 0; m < nests; ++m)
-            if (inclusive[m] != minusInfinity)
-                dMu -= weightOfNest[m] * inclusive[m] / muOf[m];
         score[size_t(model_.mu)] += dMu;
         addScores(out.gradient, out.bhhh, score, weight, needs);
     }
@@ -241,7 +286,7 @@ LikelihoodValue Likelihood::evaluate(const Eigen::VectorXd &p, unsigned needs) c
         if (model_.kind == ModelKind::MNL)
             mnlBlock(out, p, needs, begin, end);
         else
-            nlBlock(out, p, needs, begin, end);
+            gevBlock(out, p, needs, begin, end);
     });
 
     LikelihoodValue value;

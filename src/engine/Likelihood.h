@@ -1,5 +1,5 @@
 #pragma once
-// The log likelihood L(p) = sum_n w_n ln P_n(chosen) of a multinomial or nested logit model, with
+// The log likelihood L(p) = sum_n w_n ln P_n(chosen) of a multinomial, nested or cross-nested logit model, with
 // its analytic gradient, the analytic Hessian (multinomial logit) and the BHHH matrix
 // sum_n (w_n g_n)(w_n g_n)', g_n the gradient of ln P_n. All with respect to p, one entry per parameter.
 
@@ -37,11 +37,12 @@ private:
     };
     struct Partial;
     void mnlBlock(Partial &out, const Eigen::VectorXd &p, unsigned needs, size_t begin, size_t end) const;
-    void nlBlock(Partial &out, const Eigen::VectorXd &p, unsigned needs, size_t begin, size_t end) const;
+    void gevBlock(Partial &out, const Eigen::VectorXd &p, unsigned needs, size_t begin, size_t end) const;
 
     const ChoiceModel &model_;
     const Sample &sample_;
     std::vector<std::vector<Term>> terms_; // per alternative
+    std::vector<std::vector<std::pair<size_t, size_t>>> nestsOf_; // per alternative: (nest, member)
     int threads_;
 };
 

@@ -8,7 +8,7 @@
 
 namespace engine {
 
-enum class ParameterRole { Beta, NestCoefficient, Mu };
+enum class ParameterRole { Beta, NestCoefficient, Mu, CnlAlpha };
 
 struct Parameter {
     std::string name;

@@ -55,7 +55,7 @@ public:
         std::ostringstream out;
         out << header() << statistics() << "\n";
         out << utilityParameters();
-        if (c_.model.kind == ModelKind::NL)
+        if (c_.model.nested())
             out << modelParameters() << homogeneity() << "\n";
         out << "\n" << ratios() << utilityFunctions() << "\n\n" << correlations() << "\n";
         out << "Smallest singular value of the hessian: " << formatGeneral(c_.result.covariance.smallestSingularValue)
@@ -77,7 +77,8 @@ private:
     {
         const EstimationResult &r = c_.result;
         std::string text;
-        text += statisticLine("Model", c_.model.kind == ModelKind::NL ? "Nested Logit" : "Logit");
+        static const char *const names[] = {"Logit", "Nested Logit", "Cross-Nested Logit"};
+        text += statisticLine("Model", names[int(c_.model.kind)]);
         text += statisticLine("Number of estimated parameters", std::to_string(r.estimatedParameters));
         text += statisticLine("Number of observations", std::to_string(c_.sample.size));
         text += statisticLine("Number of individuals", std::to_string(c_.sample.size));
@@ -169,12 +170,11 @@ private:
             titles.insert(titles.end(), {"Rob. std err", "Rob. t-test(0)", "Rob. p-val(0)", "Rob. t-test(1)",
                                          "Rob. p-val(1)", ""});
         TextTable table(withoutPValues(titles));
-        for (size_t i : order_) {
-            const Parameter &parameter = parameters_[i];
-            if (parameter.role != ParameterRole::NestCoefficient)
-                continue;
-            table.addRow(nestRow(parameter, c_.result.values[Eigen::Index(i)], true));
-        }
+        // Nests first, then the cross-nested weights, each in name order.
+        for (ParameterRole role : {ParameterRole::NestCoefficient, ParameterRole::CnlAlpha})
+            for (size_t i : order_)
+                if (parameters_[i].role == role)
+                    table.addRow(nestRow(parameters_[i], c_.result.values[Eigen::Index(i)], true));
         // The outside engine underlines this title as it does the one above; readers key on it.
         return titled("Model parameters", '*', 18) + table.render();
     }
