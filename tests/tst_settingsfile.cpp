@@ -1,3 +1,4 @@
+#include "SmallDisk.h"
 #include "Unprivileged.h"
 #include "core/AppError.h"
 #include "project/SettingsFile.h"
@@ -11,6 +12,10 @@
 
 #include <climits>
 #include <memory>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -62,6 +67,8 @@ private slots:
     void reportsUnreadableFile();
     void failedRewriteKeepsOldFile_data();
     void failedRewriteKeepsOldFile();
+    void rewriteOnAFullDiskKeepsOldFile_data();
+    void rewriteOnAFullDiskKeepsOldFile();
 
 private:
     QString path(const QString &name) const { return dir_->filePath(name); }
@@ -371,18 +378,26 @@ void TestSettingsFile::reportsUncreatableDirectory()
 
 void TestSettingsFile::reportsUnreadableFile_data()
 {
-    QTest::addColumn<bool>("directoryInPlace");
-    QTest::newRow("directory in place of the file") << true;
-    QTest::newRow("file without read permission") << false;
+    QTest::addColumn<QString>("inPlace");
+    QTest::newRow("directory in place of the file") << "directory";
+    QTest::newRow("FIFO in place of the file") << "fifo";
+    QTest::newRow("file without read permission") << "file";
 }
 
 void TestSettingsFile::reportsUnreadableFile()
 {
-    QFETCH(bool, directoryInPlace);
+    QFETCH(QString, inPlace);
 
     const QString name = path(QStringLiteral("Quillbrook.ini"));
-    if (directoryInPlace) {
+    if (inPlace == "directory") {
         QVERIFY(QDir().mkdir(name));
+    } else if (inPlace == "fifo") {
+#ifdef Q_OS_UNIX
+        // Opened for reading, a FIFO without a writer would wait for ever.
+        QCOMPARE(mkfifo(QFile::encodeName(name).constData(), 0600), 0);
+#else
+        QSKIP("needs FIFOs");
+#endif
     } else {
         QUILLBROOK_RUN_UNPRIVILEGED();
         QVERIFY(writeBytes(name, "[G]\r\nK=1\r\n"));
@@ -436,6 +451,37 @@ void TestSettingsFile::failedRewriteKeepsOldFile()
     QCOMPARE(fileBytes(name), old);
     QCOMPARE(QDir(directory).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList(QFileInfo(name).fileName()));
+}
+
+void TestSettingsFile::rewriteOnAFullDiskKeepsOldFile_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::newRow("a few lines") << 0;
+    QTest::newRow("just under the 16 KiB buffer") << 16 * 1024 - 1;
+    QTest::newRow("just over the 16 KiB buffer") << 16 * 1024 + 1;
+    QTest::newRow("large") << 300 * 1024;
+}
+
+void TestSettingsFile::rewriteOnAFullDiskKeepsOldFile()
+{
+    QFETCH(int, size);
+    QUILLBROOK_MOUNT_SMALL_DISK(disk, 512);
+    // A key of the program's own, then one it does not know, long enough
+    // for the file to come out at the size wanted.
+    const QByteArray head("[General]\r\nLeft=3\r\nPadding=");
+    const QByteArray old = head + QByteArray(qMax<int>(1, size - head.size() - 2), 'p') + "\r\n";
+    const QString name = disk.path() + QStringLiteral("/Quillbrook.ini");
+    QVERIFY(writeBytes(name, old));
+    SettingsFile ini(name);
+    fillDisk(disk.path());
+
+    QCOMPARE(errorMessage([&] {
+                 ini.writeInteger(QStringLiteral("General"), QStringLiteral("Left"), 4);
+             }),
+             QStringLiteral("Stream write error"));
+    QCOMPARE(fileBytes(name), old);
+    QCOMPARE(QDir(disk.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList({"filler", "Quillbrook.ini"}));
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFile)
