@@ -75,6 +75,8 @@ private slots:
     void projectInTheEngineDirectoryKeepsItsParameters();
     void copyBackOnAFullDiskFailsAndKeepsTheProjectFile_data();
     void copyBackOnAFullDiskFailsAndKeepsTheProjectFile();
+    void namesThatAreNotPlainAreRefusedBeforeAnythingChanges_data();
+    void namesThatAreNotPlainAreRefusedBeforeAnythingChanges();
     void linkTheCleanUpCannotRemoveIsNeverWrittenThrough();
     void outputThatIsNoRegularFileCountsAsMissing_data();
     void outputThatIsNoRegularFileCountsAsMissing();
@@ -397,6 +399,50 @@ void TestEstimation::copyBackOnAFullDiskFailsAndKeepsTheProjectFile()
     QCOMPARE(entriesIn(projectDir_), QStringList({"data.dat", "filler"}));
     // The run itself went through: the report is shown.
     QVERIFY(report_.contents().toByteArray().contains("stand-in"));
+}
+
+void TestEstimation::namesThatAreNotPlainAreRefusedBeforeAnythingChanges_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("why");
+    const QString notAName = "is not a file name";
+    const QString separator = "holds a directory separator or a NUL character";
+    const QString kept = "is the name of a file the engine directory keeps";
+    QTest::newRow("data outside the engine directory")
+        << "DataName" << "../victim/travel.dat" << separator;
+    QTest::newRow("absolute data name") << "DataName" << "@ROOT@/victim/travel.dat" << separator;
+    QTest::newRow("the engine itself") << "DataName" << "biogeme.exe" << kept;
+    QTest::newRow("another executable") << "DataName" << "data.exe" << kept;
+    QTest::newRow("the marker") << "DataName" << "Quillbrook.bat" << kept;
+    QTest::newRow("the summary") << "DataName" << "summary.html" << kept;
+    QTest::newRow("Windows separator") << "DataName" << "..\\victim.dat" << separator;
+    QTest::newRow("NUL") << "DataName" << QString("a") + QChar(0) + "b" << separator;
+    QTest::newRow("empty data name") << "DataName" << "" << notAName;
+    QTest::newRow("dot") << "DataName" << "." << notAName;
+    QTest::newRow("dot dot") << "DataName" << ".." << notAName;
+    QTest::newRow("project outside") << "ProjectName" << "../victim/model" << separator;
+    QTest::newRow("empty project name") << "ProjectName" << "" << notAName;
+}
+
+void TestEstimation::namesThatAreNotPlainAreRefusedBeforeAnythingChanges()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, why);
+    value.replace("@ROOT@", root_->path());
+    QVERIFY(QDir().mkpath(root_->path() + "/victim"));
+    writeBytes(root_->path() + "/victim/travel.dat", "victim");
+    writeBytes(root_->path() + "/victim/model.mod", "victim");
+    writeBytes(engineFile("stale.tmp"), "left for the clean-up");
+    (key == "DataName" ? Init.DataName : Init.ProjectName) = value;
+    const auto before = snapshot(root_->path());
+
+    QCOMPARE(errorOf([&] { runEstimation(); }),
+             QString("The settings key %1 holds \"%2\", which %3").arg(key, value, why));
+
+    QCOMPARE(snapshot(root_->path()), before);
+    QCOMPARE(log_.contents().toByteArray(), QByteArray("\r\n"));
 }
 
 void TestEstimation::linkTheCleanUpCannotRemoveIsNeverWrittenThrough()

@@ -31,3 +31,9 @@ AppError AppError::failedToExecute(const QString &commandLine, int errorCode)
     return AppError(QStringLiteral("Failed to execute \"%1\", error code: %2")
                         .arg(commandLine, QString::number(errorCode)));
 }
+
+AppError AppError::notAPlainFileName(const QString &key, const QString &value, const QString &why)
+{
+    return AppError(QStringLiteral("The settings key %1 holds \"%2\", which %3")
+                        .arg(key, value, why));
+}

@@ -3,6 +3,7 @@
 #include "CleanBiogemeDir.h"
 #include "EngineContract.h"
 #include "core/TextPane.h"
+#include "project/PlainName.h"
 #include "project/ProjectRecord.h"
 
 #include <QDir>
@@ -40,6 +41,9 @@ void refuseMissingEngine(const EstimationPanes &panes, OutputPages &pages)
 
 void runEstimation(const EstimationPanes &panes, OutputPages &pages)
 {
+    requirePlainFileName(QStringLiteral("DataName"), Init.DataName);
+    requirePlainFileName(QStringLiteral("ProjectName"), Init.ProjectName);
+
     // A directory that cannot be entered leaves the current one; the
     // presence test below then decides.
     QDir::setCurrent(Init.BiogemePath);
