@@ -69,6 +69,9 @@ private slots:
     void failedRewriteKeepsOldFile();
     void rewriteOnAFullDiskKeepsOldFile_data();
     void rewriteOnAFullDiskKeepsOldFile();
+    void valueThatIsNotUtf8IsWrittenBackUnchanged();
+    void valueThatWouldNotReadBackIsRefused_data();
+    void valueThatWouldNotReadBackIsRefused();
 
 private:
     QString path(const QString &name) const { return dir_->filePath(name); }
@@ -296,6 +299,10 @@ void TestSettingsFile::readsIntegers()
     QFETCH(QString, text);
     QFETCH(int, expected);
 
+    QCOMPARE(settingsInteger(text.toUtf8(), 13), expected);
+    // Blanks around a value never reach the file: the parser trims them.
+    if (!SettingsFile::canStore(text))
+        return;
     SettingsFile ini(path(QStringLiteral("Quillbrook.ini")));
     ini.writeString(QStringLiteral("General"), QStringLiteral("Width"), text);
     QCOMPARE(ini.readInteger(QStringLiteral("General"), QStringLiteral("Width"), 13), expected);
@@ -482,6 +489,61 @@ void TestSettingsFile::rewriteOnAFullDiskKeepsOldFile()
     QCOMPARE(fileBytes(name), old);
     QCOMPARE(QDir(disk.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList({"filler", "Quillbrook.ini"}));
+}
+
+void TestSettingsFile::valueThatIsNotUtf8IsWrittenBackUnchanged()
+{
+    const QString name = path(QStringLiteral("Quillbrook.ini"));
+    const QByteArray latin1Directory("/home/zo\xe9/proj\xe9");
+    const QByteArray contents = "[General]\r\nPath=" + latin1Directory + "\r\nLeft=3\r\n";
+    QVERIFY(writeBytes(name, contents));
+    SettingsFile ini(name);
+    const QString path = ini.readString(QStringLiteral("General"), QStringLiteral("Path"), {});
+
+    ini.writeString(QStringLiteral("General"), QStringLiteral("Path"), path);
+    ini.writeInteger(QStringLiteral("General"), QStringLiteral("Left"), 3);
+    QCOMPARE(fileBytes(name), contents);
+
+    // A value that did change is stored as its own UTF-8.
+    ini.writeString(QStringLiteral("General"), QStringLiteral("Path"), path + QStringLiteral("2"));
+    QCOMPARE(fileBytes(name), "[General]\r\nPath=" + (path + QStringLiteral("2")).toUtf8()
+                                  + "\r\nLeft=3\r\n");
+}
+
+void TestSettingsFile::valueThatWouldNotReadBackIsRefused_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("LF injecting a section")
+        << QStringLiteral("/home/u/dir\n[Project]\nDataName=../../victim");
+    QTest::newRow("CR") << QStringLiteral("a\rb");
+    QTest::newRow("CR LF at the end") << QStringLiteral("dir\r\n");
+    QTest::newRow("leading blank") << QStringLiteral(" dir");
+    QTest::newRow("trailing blank") << QStringLiteral("dir ");
+    QTest::newRow("trailing tab") << QStringLiteral("dir\t");
+}
+
+void TestSettingsFile::valueThatWouldNotReadBackIsRefused()
+{
+    QFETCH(QString, value);
+    const QString name = path(QStringLiteral("Quillbrook.ini"));
+    const QByteArray contents("[General]\r\nPath=/old\r\n");
+    QVERIFY(writeBytes(name, contents));
+    SettingsFile ini(name);
+    QVERIFY(!SettingsFile::canStore(value));
+
+    const QString message = errorMessage([&] {
+        ini.writeString(QStringLiteral("General"), QStringLiteral("Path"), value);
+    });
+
+    QVERIFY2(message.startsWith(QStringLiteral("The settings key Path was not written: its value \"")
+                                + value + "\""),
+             qPrintable(message));
+    QCOMPARE(fileBytes(name), contents);
+    QCOMPARE(ini.readString(QStringLiteral("General"), QStringLiteral("Path"), {}),
+             QStringLiteral("/old"));
+    // Inner blanks and other bytes are stored as they are.
+    ini.writeString(QStringLiteral("General"), QStringLiteral("Path"), QStringLiteral("a b\t;c"));
+    QCOMPARE(fileBytes(name), QByteArray("[General]\r\nPath=a b\t;c\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFile)

@@ -37,3 +37,11 @@ AppError AppError::notAPlainFileName(const QString &key, const QString &value, c
     return AppError(QStringLiteral("The settings key %1 holds \"%2\", which %3")
                         .arg(key, value, why));
 }
+
+AppError AppError::unstorableSetting(const QString &key, const QString &value)
+{
+    return AppError(QStringLiteral("The settings key %1 was not written: its value \"%2\" holds "
+                                   "a line break or starts or ends with a blank or control "
+                                   "character, and would not read back as it is")
+                        .arg(key, value));
+}

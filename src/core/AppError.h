@@ -20,6 +20,8 @@ public:
     // or over a kept file; why says what is wrong with it.
     static AppError notAPlainFileName(const QString &key, const QString &value,
                                       const QString &why);
+    // A value that would not read back as written.
+    static AppError unstorableSetting(const QString &key, const QString &value);
 
 private:
     QString message_;
