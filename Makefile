@@ -1,8 +1,9 @@
 # The two commands of the README, and a few more for developers.
 BUILD_DIR ?= build
+SANITIZE_DIR ?= build-sanitize
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps configure build test run bench package clean
+.PHONY: all deps configure build test sanitize run bench package clean
 
 all: build
 
@@ -20,6 +21,17 @@ build: configure
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure
 
+# Everything built with AddressSanitizer and UndefinedBehaviorSanitizer in its
+# own directory, and the whole test suite run on it.
+sanitize: deps
+	@test -f $(SANITIZE_DIR)/build.ninja || \
+	    cmake -S . -B $(SANITIZE_DIR) -G Ninja $(CMAKE_FLAGS) -DQUILLBROOK_SANITIZE=ON
+	cmake --build $(SANITIZE_DIR)
+	cd $(SANITIZE_DIR) && QT_QPA_PLATFORM=offscreen \
+	    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	    LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
+	    ctest --output-on-failure
+
 # Only what the demo needs, so the first start does not wait for the tests.
 run: configure
 	cmake --build $(BUILD_DIR) --target quillbrook quillbrook-standin-engine
@@ -35,4 +47,4 @@ package: build
 	cd $(BUILD_DIR) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)

@@ -18,14 +18,22 @@ void check(bool condition, const char *property)
     }
 }
 
-// Setting a key that was read keeps it readable with the new value after a
-// rewrite and a fresh parse.
-void checkSetValue(SettingsDocument document, const QByteArray &section, const QByteArray &key)
+// Setting a key to any bytes either keeps it readable with exactly the new
+// value after a rewrite and a fresh parse, or is refused and changes
+// nothing; a refused value is one that could not be read back.
+void checkSetValue(SettingsDocument document, const QByteArray &section, const QByteArray &key,
+                   const QByteArray &value)
 {
-    const QByteArray value("changed");
-    document.setValue(section, key, value);
-    check(SettingsDocument::parse(document.serialize()).value(section, key) == value,
-          "a value set is read back after a rewrite");
+    const SettingsDocument before = document;
+    if (document.setValue(section, key, value)) {
+        check(SettingsDocument::isStorable(value), "only a storable value is set");
+        const SettingsDocument reread = SettingsDocument::parse(document.serialize());
+        check(reread.value(section, key) == value, "a value set is read back after a rewrite");
+        check(reread == document, "a value set leaves the file well-formed");
+    } else {
+        check(!SettingsDocument::isStorable(value), "a storable value is never refused");
+        check(document == before, "a refused value changes nothing");
+    }
 }
 
 } // namespace
@@ -57,7 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             lastKeySection = &section;
         }
     }
+    // The value: the input's last bytes, whatever they are.
+    const QByteArray value = bytes.last(qMin<qsizetype>(bytes.size(), 24)).toByteArray();
     if (lastKey)
-        checkSetValue(document, lastKeySection->name, lastKey->name);
+        checkSetValue(document, lastKeySection->name, lastKey->name, value);
+    checkSetValue(document, "General", "Path", value);
     return 0;
 }

@@ -58,6 +58,31 @@ inline int rerunCurrentTestUnprivileged()
     return unprivileged::runAsNobody(setpriv, {testCase}, QProcess::ForwardedChannels);
 }
 
+// A test that needs root to set the scene (a mount, files of another owner)
+// and an unprivileged user to act in it: root prepares a directory and the
+// test re-runs as "nobody", which finds that directory here.
+inline QString preparedByRoot()
+{
+    return qEnvironmentVariable("QUILLBROOK_PREPARED_BY_ROOT");
+}
+
+inline int rerunCurrentTestUnprivilegedIn(const QString &directory)
+{
+    qputenv("QUILLBROOK_PREPARED_BY_ROOT", directory.toUtf8());
+    const int status = rerunCurrentTestUnprivileged();
+    qunsetenv("QUILLBROOK_PREPARED_BY_ROOT");
+    return status;
+}
+
+#define QUILLBROOK_RUN_UNPRIVILEGED_IN(directory)                                      \
+    do {                                                                               \
+        const int status = rerunCurrentTestUnprivilegedIn(directory);                  \
+        if (status < 0)                                                                \
+            QSKIP("cannot re-run as an unprivileged user");                           \
+        QCOMPARE(status, 0);                                                           \
+        return;                                                                        \
+    } while (false)
+
 // At the top of a test that needs permissions to be refused.
 #define QUILLBROOK_RUN_UNPRIVILEGED()                                                  \
     do {                                                                               \

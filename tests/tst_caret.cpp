@@ -78,6 +78,7 @@ private slots:
     void keysShowTheirCaretAtOnce_data();
     void keysShowTheirCaretAtOnce();
     void clickShowsTheCaret();
+    void destroyedWindowGetsNoMoreChangeNotices();
     void onlyTheSendersLabelChanges();
     void startUpLoadsLeaveTheDesignText();
     void defaultPressedTwice();
@@ -298,6 +299,36 @@ void TestCaret::clickShowsTheCaret()
     QCOMPARE(editor->caretPosition(), qint64(target));
     QCOMPARE(form_->LPosM->text(), QStringLiteral("4 : 2"));
     QCOMPARE(form_->LPosD->text(), kDesignCaption);
+}
+
+void TestCaret::destroyedWindowGetsNoMoreChangeNotices()
+{
+    showAtDesignSize();
+    EditorPane *editor = form_->MemoD;
+    QObject *window = form_.get();
+    bool noticeWhileDying = false;
+    bool windowStillListening = false;
+    // Connected after the window's own handlers, so it runs after them.
+    connect(editor, &QsciScintilla::textChanged, this, [&] {
+        // Once its destructor has run, the window is a plain widget.
+        if (qobject_cast<TForm1 *>(window))
+            return;
+        noticeWhileDying = true;
+        windowStillListening |=
+            QObject::disconnect(editor, &QsciScintilla::textChanged, window, nullptr);
+    });
+    // An edit made by a direct call, not yet announced: the editor announces
+    // it at its next event, and closing the active window sends it one.
+    form_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    editor->setFocus();
+    editor->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, 3UL, "1 2");
+
+    Form1 = nullptr;
+    form_.reset();
+
+    QVERIFY(noticeWhileDying);
+    QVERIFY(!windowStillListening);
 }
 
 void TestCaret::onlyTheSendersLabelChanges()

@@ -1,5 +1,6 @@
 // The estimation run and the scratch clean-up, on real temporary directories
 // with the stand-in engine copied in as "biogeme.exe".
+#include "SmallDisk.h"
 #include "TestFiles.h"
 #include "Unprivileged.h"
 #include "core/AppError.h"
@@ -75,6 +76,13 @@ private slots:
     void exitCodeAndCrashAreNotErrors();
     void engineThatPrintsALotDoesNotBlock();
     void projectInTheEngineDirectoryKeepsItsParameters();
+    void copyBackOnAFullDiskFailsAndKeepsTheProjectFile_data();
+    void copyBackOnAFullDiskFailsAndKeepsTheProjectFile();
+    void namesThatAreNotPlainAreRefusedBeforeAnythingChanges_data();
+    void namesThatAreNotPlainAreRefusedBeforeAnythingChanges();
+    void linkTheCleanUpCannotRemoveIsNeverWrittenThrough();
+    void outputThatIsNoRegularFileCountsAsMissing_data();
+    void outputThatIsNoRegularFileCountsAsMissing();
     void cleanUpKeepsExecutablesAndTheTwoKeptFiles();
     void cleanUpOfAMissingDirectoryDoesNothing();
     void cleanUpLeavesReadOnlyFiles_data();
@@ -374,6 +382,169 @@ void TestEstimation::projectInTheEngineDirectoryKeepsItsParameters()
     QCOMPARE(readBytes(engineFile("model.mod")), kModel);
     QCOMPARE(readBytes(engineFile("data.dat")), kData);
     QCOMPARE(readBytes(engineFile("model.rep")), report_.contents().toByteArray());
+}
+
+void TestEstimation::copyBackOnAFullDiskFailsAndKeepsTheProjectFile_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::newRow("a few bytes") << 5;
+    QTest::newRow("just under the 16 KiB buffer") << 16 * 1024 - 1;
+    QTest::newRow("just over the 16 KiB buffer") << 16 * 1024 + 1;
+    QTest::newRow("large") << 300 * 1024;
+}
+
+void TestEstimation::copyBackOnAFullDiskFailsAndKeepsTheProjectFile()
+{
+    QFETCH(int, size);
+    QUILLBROOK_MOUNT_SMALL_DISK(disk, 64);
+    projectDir_ = disk.path();
+    Init.Path = projectDir_;
+    const QByteArray old("id\tchoice\r\n9\t9\r\n");
+    writeBytes(projectFile("data.dat"), old);
+    data_ = MemoryTextPane(kData.repeated(size / kData.size() + 1).left(size));
+    fillDisk(projectDir_);
+
+    QCOMPARE(errorOf([&] { runEstimation(); }), QString("Stream write error"));
+
+    QCOMPARE(readBytes(projectFile("data.dat")), old);
+    QCOMPARE(entriesIn(projectDir_), QStringList({"data.dat", "filler"}));
+    // The run itself went through: the report is shown.
+    QVERIFY(report_.contents().toByteArray().contains("stand-in"));
+}
+
+void TestEstimation::namesThatAreNotPlainAreRefusedBeforeAnythingChanges_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("why");
+    const QString notAName = "is not a file name";
+    const QString separator = "holds a directory separator or a NUL character";
+    const QString kept = "is the name of a file the engine directory keeps";
+    QTest::newRow("data outside the engine directory")
+        << "DataName" << "../victim/travel.dat" << separator;
+    QTest::newRow("absolute data name") << "DataName" << "@ROOT@/victim/travel.dat" << separator;
+    QTest::newRow("the engine itself") << "DataName" << "biogeme.exe" << kept;
+    QTest::newRow("another executable") << "DataName" << "data.exe" << kept;
+    QTest::newRow("the marker") << "DataName" << "Quillbrook.bat" << kept;
+    QTest::newRow("the summary") << "DataName" << "summary.html" << kept;
+    QTest::newRow("Windows separator") << "DataName" << "..\\victim.dat" << separator;
+    QTest::newRow("NUL") << "DataName" << QString("a") + QChar(0) + "b" << separator;
+    QTest::newRow("empty data name") << "DataName" << "" << notAName;
+    QTest::newRow("dot") << "DataName" << "." << notAName;
+    QTest::newRow("dot dot") << "DataName" << ".." << notAName;
+    QTest::newRow("project outside") << "ProjectName" << "../victim/model" << separator;
+    QTest::newRow("empty project name") << "ProjectName" << "" << notAName;
+}
+
+void TestEstimation::namesThatAreNotPlainAreRefusedBeforeAnythingChanges()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, why);
+    value.replace("@ROOT@", root_->path());
+    QVERIFY(QDir().mkpath(root_->path() + "/victim"));
+    writeBytes(root_->path() + "/victim/travel.dat", "victim");
+    writeBytes(root_->path() + "/victim/model.mod", "victim");
+    writeBytes(engineFile("stale.tmp"), "left for the clean-up");
+    (key == "DataName" ? Init.DataName : Init.ProjectName) = value;
+    const auto before = snapshot(root_->path());
+
+    QCOMPARE(errorOf([&] { runEstimation(); }),
+             QString("The settings key %1 holds \"%2\", which %3").arg(key, value, why));
+
+    QCOMPARE(snapshot(root_->path()), before);
+    QCOMPARE(log_.contents().toByteArray(), QByteArray("\r\n"));
+}
+
+void TestEstimation::linkTheCleanUpCannotRemoveIsNeverWrittenThrough()
+{
+#ifdef Q_OS_UNIX
+    // Root makes a shared engine directory, sticky as /tmp is, holding root's
+    // link to a file outside; the run, as another user, cannot remove the link.
+    if (runningAsRoot()) {
+        QTemporaryDir shared;
+        QVERIFY(QFile::setPermissions(shared.path(), QFile::ReadOwner | QFile::WriteOwner
+                                                         | QFile::ExeOwner | QFile::ReadOther
+                                                         | QFile::ExeOther));
+        const QString engine = shared.path() + "/engine";
+        QVERIFY(QDir().mkdir(engine));
+        QCOMPARE(chmod(QFile::encodeName(engine).constData(), 01777), 0);
+        QVERIFY(QFile::copy(STANDIN_ENGINE, engine + "/biogeme.exe"));
+        writeBytes(shared.path() + "/outside.txt", "outside");
+        QCOMPARE(chmod(QFile::encodeName(shared.path() + "/outside.txt").constData(), 0666), 0);
+        QVERIFY(QFile::link(shared.path() + "/outside.txt", engine + "/model.mod"));
+        QUILLBROOK_RUN_UNPRIVILEGED_IN(shared.path());
+    }
+    const QString shared = preparedByRoot();
+    if (shared.isEmpty())
+        QSKIP("needs root to make another user's link");
+    Init.BiogemePath = shared + "/engine";
+
+    QCOMPARE(errorOf([&] { runEstimation(); }), QString("Unable to create file \"model.mod\""));
+
+    QCOMPARE(readBytes(shared + "/outside.txt"), QByteArray("outside"));
+    QVERIFY(QFileInfo(shared + "/engine/model.mod").isSymLink());
+    QStringList left = entriesIn(shared + "/engine");
+    QCOMPARE(left, QStringList({"biogeme.exe", "data.dat", "model.mod"}));
+#else
+    QSKIP("needs POSIX permissions");
+#endif
+}
+
+void TestEstimation::outputThatIsNoRegularFileCountsAsMissing_data()
+{
+    QTest::addColumn<QByteArray>("commands");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("report linked to a file outside")
+        << QByteArray("rm \"$1.rep\"; ln -s \"$OUTSIDE\" \"$1.rep\"") << "<no error>";
+    QTest::newRow("report is a FIFO") << QByteArray("rm \"$1.rep\"; mkfifo \"$1.rep\"")
+                                      << "<no error>";
+    QTest::newRow("log is a FIFO") << QByteArray("rm \"$1.log\"; mkfifo \"$1.log\"")
+                                   << "Unable to open file \"model.log\"";
+    QTest::newRow("log linked to a file outside")
+        << QByteArray("rm \"$1.log\"; ln -s \"$OUTSIDE\" \"$1.log\"")
+        << "Unable to open file \"model.log\"";
+    QTest::newRow("statistics linked to a device")
+        << QByteArray("rm \"$1.sta\"; ln -s /dev/zero \"$1.sta\"")
+        << "Unable to open file \"model.sta\"";
+    QTest::newRow("statistics is a directory") << QByteArray("rm \"$1.sta\"; mkdir \"$1.sta\"")
+                                               << "Unable to open file \"model.sta\"";
+}
+
+void TestEstimation::outputThatIsNoRegularFileCountsAsMissing()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(QByteArray, commands);
+    QFETCH(QString, error);
+    // An engine that leaves its three outputs, then puts something else in
+    // the place of one.
+    const QString outside = root_->path() + "/outside.txt";
+    writeBytes(outside, "a file outside\r\n");
+    const QString engine = engineFile("biogeme.exe");
+    QVERIFY(QFile::remove(engine));
+    writeBytes(engine, "#!/bin/sh\nOUTSIDE='" + outside.toUtf8() + "'\n"
+                       "printf 'report\\r\\n' > \"$1.rep\"\n"
+                       "printf 'log\\r\\n' > \"$1.log\"\n"
+                       "printf 'statistics\\r\\n' > \"$1.sta\"\n"
+                       + commands + "\n");
+    QVERIFY(QFile::setPermissions(engine, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    QCOMPARE(errorOf([&] { runEstimation(); }), error);
+
+    QCOMPARE(readBytes(outside), QByteArray("a file outside\r\n"));
+    if (error == "<no error>") {
+        // As a run without a report.
+        QCOMPARE(report_.contents().toByteArray(), QByteArray());
+        QCOMPARE(pages_.front, int(OutputPages::Log));
+        QCOMPARE(readBytes(projectFile("model.rep")), QByteArray());
+        QCOMPARE(log_.contents().toByteArray(), QByteArray("log\r\n"));
+    } else {
+        QCOMPARE(report_.contents().toByteArray(), QByteArray("report\r\n"));
+        QVERIFY(!QFile::exists(projectFile("model.rep")));
+    }
+#else
+    QSKIP("needs a POSIX shell");
+#endif
 }
 
 void TestEstimation::cleanUpKeepsExecutablesAndTheTwoKeptFiles()

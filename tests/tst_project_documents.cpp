@@ -78,6 +78,8 @@ private slots:
     void cancelKeepsPanesAndNames();
     void saveProjectWritesTheReportUnderTheNamesAfterTheDialog_data();
     void saveProjectWritesTheReportUnderTheNamesAfterTheDialog();
+    void saveProjectRefusesAProjectNameThatIsNotPlain_data();
+    void saveProjectRefusesAProjectNameThatIsNotPlain();
     void failedFileOperationKeepsNames_data();
     void failedFileOperationKeepsNames();
     void modelLoadWithoutDefaultParametersKeepsTheNewNames();
@@ -344,6 +346,34 @@ void TestProjectDocuments::saveProjectWritesTheReportUnderTheNamesAfterTheDialog
         QCOMPARE(readBytes(in(projectDir_, "model.rep")), kReportText);
         QCOMPARE(fieldsOf(Init), before);
     }
+}
+
+void TestProjectDocuments::saveProjectRefusesAProjectNameThatIsNotPlain_data()
+{
+    QTest::addColumn<QString>("projectName");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("outside the project directory")
+        << "../other/victim" << "holds a directory separator or a NUL character";
+    QTest::newRow("empty") << "" << "is not a file name";
+}
+
+void TestProjectDocuments::saveProjectRefusesAProjectNameThatIsNotPlain()
+{
+    QFETCH(QString, projectName);
+    QFETCH(QString, why);
+    // As read from a hand-edited settings file; the dialog is cancelled.
+    Init.ProjectName = projectName;
+    writeBytes(in(otherDir_, "victim.rep"), "victim");
+
+    QCOMPARE(errorOf([&] { f_->documents.saveProject(); }),
+             QString("The settings key ProjectName holds \"%1\", which %2").arg(projectName, why));
+
+    QCOMPARE(filesIn(projectDir_), QStringList());
+    QCOMPARE(readBytes(in(otherDir_, "victim.rep")), QByteArray("victim"));
+    // A name from the dialog is plain by construction, blanks and all.
+    f_->saveDialog.answers = {in(otherDir_, "my model; $(x).mod")};
+    f_->documents.saveProject();
+    QCOMPARE(readBytes(in(otherDir_, "my model; $(x).rep")), kReportText);
 }
 
 void TestProjectDocuments::failedFileOperationKeepsNames_data()

@@ -84,6 +84,8 @@ private slots:
     void unreadableSettingsFileStopsStartUpAndIsLeftAlone();
     void missingDefaultParametersStopStartUpAtTheParameters();
     void unwritableSettingsFileFailsShutDown();
+    void valueWithALineBreakIsNotWrittenButTheRestIs();
+    void directoryNameThatIsNotUtf8SurvivesARestart();
 
 private:
     QString in(const QString &directory, const QString &name) const
@@ -324,6 +326,47 @@ void TestSession::unwritableSettingsFileFailsShutDown()
     QVERIFY(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     QCOMPARE(error, QString("Unable to create file \"%1\"").arg(in(unwritable, "Quillbrook.ini")));
     QVERIFY(!QFileInfo::exists(in(unwritable, "Quillbrook.ini")));
+}
+
+void TestSession::valueWithALineBreakIsNotWrittenButTheRestIs()
+{
+    writeSavedProject();
+    const QString settings = in(appDir_, "Quillbrook.ini");
+    writeBytes(settings,
+               settingsText("d.dat", "m", projectDir_, engineDir_, QRect(5, 5, 900, 700), 100, 400));
+    f_->session.startUp(f_->window, f_->documents);
+    // A directory named so on Linux, chosen in a dialog.
+    const QString hostile = in(appDir_, "x\n[Project]\nDataName=../../victim");
+    Init.Path = hostile;
+    Init.DataName = "e.dat";
+    f_->window.windowBounds = QRect(9, 9, 800, 600);
+
+    const QString error = errorOf([&] { f_->session.shutDown(f_->window); });
+
+    QCOMPARE(error, QString("The settings key Path was not written: its value \"%1\" holds a line "
+                            "break or starts or ends with a blank or control character, and "
+                            "would not read back as it is")
+                        .arg(hostile));
+    QCOMPARE(readBytes(settings),
+             settingsText("e.dat", "m", projectDir_, engineDir_, QRect(9, 9, 800, 600), 100, 400));
+}
+
+void TestSession::directoryNameThatIsNotUtf8SurvivesARestart()
+{
+    writeSavedProject();
+    const QString settings = in(appDir_, "Quillbrook.ini");
+    const QByteArray path = QFile::encodeName(appDir_) + "/proj\xe9";
+    QByteArray text =
+        settingsText("d.dat", "m", "@PATH@", engineDir_, QRect(5, 5, 900, 700), 100, 400);
+    text.replace("@PATH@", path);
+    writeBytes(settings, text);
+
+    for (int start = 0; start < 2; ++start) {
+        f_ = std::make_unique<Fixture>();
+        f_->session.startUp(f_->window, f_->documents);
+        f_->session.shutDown(f_->window);
+        QCOMPARE(readBytes(settings), text);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSession)

@@ -1,3 +1,4 @@
+#include "SmallDisk.h"
 #include "Unprivileged.h"
 #include "core/AppError.h"
 #include "project/SettingsFile.h"
@@ -11,6 +12,10 @@
 
 #include <climits>
 #include <memory>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -62,6 +67,11 @@ private slots:
     void reportsUnreadableFile();
     void failedRewriteKeepsOldFile_data();
     void failedRewriteKeepsOldFile();
+    void rewriteOnAFullDiskKeepsOldFile_data();
+    void rewriteOnAFullDiskKeepsOldFile();
+    void valueThatIsNotUtf8IsWrittenBackUnchanged();
+    void valueThatWouldNotReadBackIsRefused_data();
+    void valueThatWouldNotReadBackIsRefused();
 
 private:
     QString path(const QString &name) const { return dir_->filePath(name); }
@@ -289,6 +299,10 @@ void TestSettingsFile::readsIntegers()
     QFETCH(QString, text);
     QFETCH(int, expected);
 
+    QCOMPARE(settingsInteger(text.toUtf8(), 13), expected);
+    // Blanks around a value never reach the file: the parser trims them.
+    if (!SettingsFile::canStore(text))
+        return;
     SettingsFile ini(path(QStringLiteral("Quillbrook.ini")));
     ini.writeString(QStringLiteral("General"), QStringLiteral("Width"), text);
     QCOMPARE(ini.readInteger(QStringLiteral("General"), QStringLiteral("Width"), 13), expected);
@@ -371,18 +385,26 @@ void TestSettingsFile::reportsUncreatableDirectory()
 
 void TestSettingsFile::reportsUnreadableFile_data()
 {
-    QTest::addColumn<bool>("directoryInPlace");
-    QTest::newRow("directory in place of the file") << true;
-    QTest::newRow("file without read permission") << false;
+    QTest::addColumn<QString>("inPlace");
+    QTest::newRow("directory in place of the file") << "directory";
+    QTest::newRow("FIFO in place of the file") << "fifo";
+    QTest::newRow("file without read permission") << "file";
 }
 
 void TestSettingsFile::reportsUnreadableFile()
 {
-    QFETCH(bool, directoryInPlace);
+    QFETCH(QString, inPlace);
 
     const QString name = path(QStringLiteral("Quillbrook.ini"));
-    if (directoryInPlace) {
+    if (inPlace == "directory") {
         QVERIFY(QDir().mkdir(name));
+    } else if (inPlace == "fifo") {
+#ifdef Q_OS_UNIX
+        // Opened for reading, a FIFO without a writer would wait for ever.
+        QCOMPARE(mkfifo(QFile::encodeName(name).constData(), 0600), 0);
+#else
+        QSKIP("needs FIFOs");
+#endif
     } else {
         QUILLBROOK_RUN_UNPRIVILEGED();
         QVERIFY(writeBytes(name, "[G]\r\nK=1\r\n"));
@@ -436,6 +458,92 @@ void TestSettingsFile::failedRewriteKeepsOldFile()
     QCOMPARE(fileBytes(name), old);
     QCOMPARE(QDir(directory).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList(QFileInfo(name).fileName()));
+}
+
+void TestSettingsFile::rewriteOnAFullDiskKeepsOldFile_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::newRow("a few lines") << 0;
+    QTest::newRow("just under the 16 KiB buffer") << 16 * 1024 - 1;
+    QTest::newRow("just over the 16 KiB buffer") << 16 * 1024 + 1;
+    QTest::newRow("large") << 300 * 1024;
+}
+
+void TestSettingsFile::rewriteOnAFullDiskKeepsOldFile()
+{
+    QFETCH(int, size);
+    QUILLBROOK_MOUNT_SMALL_DISK(disk, 512);
+    // A key of the program's own, then one it does not know, long enough
+    // for the file to come out at the size wanted.
+    const QByteArray head("[General]\r\nLeft=3\r\nPadding=");
+    const QByteArray old = head + QByteArray(qMax<int>(1, size - head.size() - 2), 'p') + "\r\n";
+    const QString name = disk.path() + QStringLiteral("/Quillbrook.ini");
+    QVERIFY(writeBytes(name, old));
+    SettingsFile ini(name);
+    fillDisk(disk.path());
+
+    QCOMPARE(errorMessage([&] {
+                 ini.writeInteger(QStringLiteral("General"), QStringLiteral("Left"), 4);
+             }),
+             QStringLiteral("Stream write error"));
+    QCOMPARE(fileBytes(name), old);
+    QCOMPARE(QDir(disk.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList({"filler", "Quillbrook.ini"}));
+}
+
+void TestSettingsFile::valueThatIsNotUtf8IsWrittenBackUnchanged()
+{
+    const QString name = path(QStringLiteral("Quillbrook.ini"));
+    const QByteArray latin1Directory("/home/zo\xe9/proj\xe9");
+    const QByteArray contents = "[General]\r\nPath=" + latin1Directory + "\r\nLeft=3\r\n";
+    QVERIFY(writeBytes(name, contents));
+    SettingsFile ini(name);
+    const QString path = ini.readString(QStringLiteral("General"), QStringLiteral("Path"), {});
+
+    ini.writeString(QStringLiteral("General"), QStringLiteral("Path"), path);
+    ini.writeInteger(QStringLiteral("General"), QStringLiteral("Left"), 3);
+    QCOMPARE(fileBytes(name), contents);
+
+    // A value that did change is stored as its own UTF-8.
+    ini.writeString(QStringLiteral("General"), QStringLiteral("Path"), path + QStringLiteral("2"));
+    QCOMPARE(fileBytes(name), "[General]\r\nPath=" + (path + QStringLiteral("2")).toUtf8()
+                                  + "\r\nLeft=3\r\n");
+}
+
+void TestSettingsFile::valueThatWouldNotReadBackIsRefused_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("LF injecting a section")
+        << QStringLiteral("/home/u/dir\n[Project]\nDataName=../../victim");
+    QTest::newRow("CR") << QStringLiteral("a\rb");
+    QTest::newRow("CR LF at the end") << QStringLiteral("dir\r\n");
+    QTest::newRow("leading blank") << QStringLiteral(" dir");
+    QTest::newRow("trailing blank") << QStringLiteral("dir ");
+    QTest::newRow("trailing tab") << QStringLiteral("dir\t");
+}
+
+void TestSettingsFile::valueThatWouldNotReadBackIsRefused()
+{
+    QFETCH(QString, value);
+    const QString name = path(QStringLiteral("Quillbrook.ini"));
+    const QByteArray contents("[General]\r\nPath=/old\r\n");
+    QVERIFY(writeBytes(name, contents));
+    SettingsFile ini(name);
+    QVERIFY(!SettingsFile::canStore(value));
+
+    const QString message = errorMessage([&] {
+        ini.writeString(QStringLiteral("General"), QStringLiteral("Path"), value);
+    });
+
+    QVERIFY2(message.startsWith(QStringLiteral("The settings key Path was not written: its value \"")
+                                + value + "\""),
+             qPrintable(message));
+    QCOMPARE(fileBytes(name), contents);
+    QCOMPARE(ini.readString(QStringLiteral("General"), QStringLiteral("Path"), {}),
+             QStringLiteral("/old"));
+    // Inner blanks and other bytes are stored as they are.
+    ini.writeString(QStringLiteral("General"), QStringLiteral("Path"), QStringLiteral("a b\t;c"));
+    QCOMPARE(fileBytes(name), QByteArray("[General]\r\nPath=a b\t;c\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFile)

@@ -1,5 +1,6 @@
 // Loading and saving documents, and the line operations, on the window-free
 // text pane.
+#include "SmallDisk.h"
 #include "TestFiles.h"
 #include "Unprivileged.h"
 #include "core/AppError.h"
@@ -11,6 +12,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 class TestTextPane : public QObject {
     Q_OBJECT
@@ -32,7 +37,17 @@ private slots:
     void saveKeepsTheFilesPermissions();
     void saveToAFullDeviceReportsAStreamWriteError();
     void saveOnAFullDiskLeavesTheOldFileIntact();
+    void saveOfAnySizeOnAFullDiskFailsAndKeepsTheOldFile_data();
+    void saveOfAnySizeOnAFullDiskFailsAndKeepsTheOldFile();
     void saveIntoADirectoryThatRefusesTemporaryFilesWritesInPlace();
+    void inPlaceSaveThatDoesNotFitLeavesTheFileWhole_data();
+    void inPlaceSaveThatDoesNotFitLeavesTheFileWhole();
+    void inPlaceSaveNeverFollowsALink();
+    void loadOfAnythingButARegularFileFailsAtOnce_data();
+    void loadOfAnythingButARegularFileFailsAtOnce();
+    void loadWithLinksRefused();
+    void saveWithLinksRefusedReplacesTheEntry_data();
+    void saveWithLinksRefusedReplacesTheEntry();
     void lineOperations_data();
     void lineOperations();
     void undoIsSingleLevel();
@@ -261,6 +276,205 @@ void TestTextPane::saveIntoADirectoryThatRefusesTemporaryFilesWritesInPlace()
     QCOMPARE(readBytes(name), QByteArray("new\r\n"));
 #else
     QSKIP("needs POSIX permissions");
+#endif
+}
+
+namespace {
+
+// Sizes around the 16 KiB a file device buffers before it writes.
+void addSaveSizes()
+{
+    QTest::addColumn<int>("size");
+    QTest::newRow("a few bytes") << 5;
+    QTest::newRow("just under the buffer") << 16 * 1024 - 1;
+    QTest::newRow("just over the buffer") << 16 * 1024 + 1;
+    QTest::newRow("large") << 300 * 1024;
+}
+
+QByteArray textOfSize(int size)
+{
+    return QByteArray("new text\r\n").repeated(size / 10 + 1).left(size);
+}
+
+} // namespace
+
+void TestTextPane::saveOfAnySizeOnAFullDiskFailsAndKeepsTheOldFile_data()
+{
+    addSaveSizes();
+}
+
+void TestTextPane::saveOfAnySizeOnAFullDiskFailsAndKeepsTheOldFile()
+{
+    QFETCH(int, size);
+    QUILLBROOK_MOUNT_SMALL_DISK(disk, 64);
+    const QString name = disk.path() + "/data.dat";
+    const QByteArray old("the previous data\r\n");
+    writeBytes(name, old);
+    fillDisk(disk.path());
+
+    QCOMPARE(errorOf([&] { MemoryTextPane(textOfSize(size)).save(name); }),
+             QString("Stream write error"));
+    QCOMPARE(readBytes(name), old);
+    QCOMPARE(entriesIn(disk.path()), QStringList({"data.dat", "filler"}));
+}
+
+void TestTextPane::inPlaceSaveThatDoesNotFitLeavesTheFileWhole_data()
+{
+    addSaveSizes();
+}
+
+void TestTextPane::inPlaceSaveThatDoesNotFitLeavesTheFileWhole()
+{
+#ifdef Q_OS_LINUX
+    QFETCH(int, size);
+    // Root mounts the disk; the save runs as a user the directory refuses.
+    if (runningAsRoot()) {
+        SmallDisk disk(64);
+        if (!disk.isMounted())
+            QSKIP("this machine does not allow mounting a tmpfs");
+        QUILLBROOK_RUN_UNPRIVILEGED_IN(disk.path());
+    }
+    const QString root = preparedByRoot();
+    if (root.isEmpty())
+        QSKIP("mounting a small file system needs root");
+
+    const QString locked = root + "/locked";
+    QVERIFY(QDir().mkdir(locked));
+    const QString name = locked + "/data.dat";
+    // Smaller than the new text, except for the tiny one, which is larger.
+    const QByteArray old = QByteArray("old ").repeated(size > 5 ? qMin(size / 2, 8192) / 4 : 3);
+    writeBytes(name, old);
+    QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
+    auto unlock = qScopeGuard([&] {
+        QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    fillDisk(root);
+
+    const QString error = errorOf([&] { MemoryTextPane(textOfSize(size)).save(name); });
+
+    if (size <= old.size()) {
+        // It fits in the room the old text holds.
+        QCOMPARE(error, QString("<no error>"));
+        QCOMPARE(readBytes(name), textOfSize(size));
+    } else {
+        QCOMPARE(error, QString("Stream write error"));
+        QCOMPARE(readBytes(name), old);
+    }
+    QCOMPARE(entriesIn(locked), QStringList{"data.dat"});
+#else
+    QSKIP("needs a Linux tmpfs");
+#endif
+}
+
+void TestTextPane::inPlaceSaveNeverFollowsALink()
+{
+#ifdef Q_OS_UNIX
+    QUILLBROOK_RUN_UNPRIVILEGED();
+    QTemporaryDir dir;
+    const QString locked = dir.filePath("locked");
+    QVERIFY(QDir().mkdir(locked));
+    writeBytes(locked + "/target.dat", "old");
+    QVERIFY(QFile::link("target.dat", locked + "/link.dat"));
+    QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
+    auto unlock = qScopeGuard([&] {
+        QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+
+    QCOMPARE(errorOf([&] { MemoryTextPane("new\r\n").save(locked + "/link.dat"); }),
+             QString("Unable to create file \"%1\"").arg(locked + "/link.dat"));
+    QCOMPARE(readBytes(locked + "/target.dat"), QByteArray("old"));
+#else
+    QSKIP("needs POSIX permissions");
+#endif
+}
+
+void TestTextPane::loadOfAnythingButARegularFileFailsAtOnce_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO without a writer") << "fifo";
+    QTest::newRow("link to a FIFO") << "link to fifo";
+    QTest::newRow("endless device") << "/dev/zero";
+    QTest::newRow("empty device") << "/dev/null";
+    QTest::newRow("directory") << "directory";
+}
+
+void TestTextPane::loadOfAnythingButARegularFileFailsAtOnce()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    QString name = dir.filePath("in.dat");
+    if (kind.startsWith('/')) {
+        name = kind;
+    } else if (kind == "directory") {
+        QVERIFY(QDir().mkdir(name));
+    } else {
+        const QString fifo = dir.filePath("fifo");
+        QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        if (kind == "link to fifo")
+            QVERIFY(QFile::link(fifo, name));
+        else
+            name = fifo;
+    }
+    MemoryTextPane pane("kept\r\n");
+    QCOMPARE(errorOf([&] { pane.load(name); }), QString("Unable to open file \"%1\"").arg(name));
+    QCOMPARE(pane.contents().toByteArray(), QByteArray("kept\r\n"));
+#else
+    QSKIP("needs FIFOs and devices");
+#endif
+}
+
+void TestTextPane::loadWithLinksRefused()
+{
+    QTemporaryDir dir;
+    writeBytes(dir.filePath("target.dat"), "target\r\n");
+    QVERIFY(QFile::link(dir.filePath("target.dat"), dir.filePath("link.dat")));
+    MemoryTextPane pane("kept\r\n");
+
+    QCOMPARE(errorOf([&] { pane.load(dir.filePath("link.dat"), platform::Links::Refuse); }),
+             QString("Unable to open file \"%1\"").arg(dir.filePath("link.dat")));
+    QCOMPARE(pane.contents().toByteArray(), QByteArray("kept\r\n"));
+    pane.load(dir.filePath("target.dat"), platform::Links::Refuse);
+    QCOMPARE(pane.contents().toByteArray(), QByteArray("target\r\n"));
+}
+
+void TestTextPane::saveWithLinksRefusedReplacesTheEntry_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("link to a file") << "link";
+    QTest::newRow("dangling link") << "dangling";
+    QTest::newRow("FIFO without a reader") << "fifo";
+    QTest::newRow("regular file") << "file";
+    QTest::newRow("nothing") << "nothing";
+}
+
+void TestTextPane::saveWithLinksRefusedReplacesTheEntry()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString outside = dir.filePath("outside.txt");
+    const QString name = dir.filePath("engine.dat");
+    writeBytes(outside, "outside");
+    if (kind == "link")
+        QVERIFY(QFile::link(outside, name));
+    else if (kind == "dangling")
+        QVERIFY(QFile::link(dir.filePath("nothing"), name));
+    else if (kind == "fifo")
+        QCOMPARE(mkfifo(QFile::encodeName(name).constData(), 0600), 0);
+    else if (kind == "file")
+        writeBytes(name, "old");
+
+    MemoryTextPane("new\r\n").save(name, platform::Links::Refuse);
+
+    const QFileInfo entry(name);
+    QVERIFY(entry.isFile() && !entry.isSymLink());
+    QCOMPARE(readBytes(name), QByteArray("new\r\n"));
+    QCOMPARE(readBytes(outside), QByteArray("outside"));
+    QStringList expected{"engine.dat", "outside.txt"};
+    QCOMPARE(entriesIn(dir.path()), expected);
+#else
+    QSKIP("needs symbolic links and FIFOs");
 #endif
 }
 

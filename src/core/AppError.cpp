@@ -31,3 +31,17 @@ AppError AppError::failedToExecute(const QString &commandLine, int errorCode)
     return AppError(QStringLiteral("Failed to execute \"%1\", error code: %2")
                         .arg(commandLine, QString::number(errorCode)));
 }
+
+AppError AppError::notAPlainFileName(const QString &key, const QString &value, const QString &why)
+{
+    return AppError(QStringLiteral("The settings key %1 holds \"%2\", which %3")
+                        .arg(key, value, why));
+}
+
+AppError AppError::unstorableSetting(const QString &key, const QString &value)
+{
+    return AppError(QStringLiteral("The settings key %1 was not written: its value \"%2\" holds "
+                                   "a line break or starts or ends with a blank or control "
+                                   "character, and would not read back as it is")
+                        .arg(key, value));
+}

@@ -16,6 +16,12 @@ public:
     static AppError streamWriteError();
     static AppError couldNotCreateDirectory(const QString &directory);
     static AppError failedToExecute(const QString &commandLine, int errorCode);
+    // A name from the settings file that would reach outside its directory
+    // or over a kept file; why says what is wrong with it.
+    static AppError notAPlainFileName(const QString &key, const QString &value,
+                                      const QString &why);
+    // A value that would not read back as written.
+    static AppError unstorableSetting(const QString &key, const QString &value);
 
 private:
     QString message_;

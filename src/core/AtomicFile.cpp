@@ -2,9 +2,11 @@
 
 #include "AppError.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
 namespace {
 
@@ -19,6 +21,14 @@ void writeAll(QFileDevice &file, QByteArrayView bytes)
         data += written;
         left -= written;
     }
+}
+
+// A write that only reached a buffer has not succeeded: the bytes must be
+// with the system, and on the disk, before the file may replace another.
+void finishWriting(QFileDevice &file)
+{
+    if (!file.flush() || !platform::syncFile(file))
+        throw AppError::streamWriteError();
 }
 
 // A device or pipe cannot be replaced by a renamed temporary file (and must
@@ -37,26 +47,52 @@ bool isDevice(const QString &fileName)
     return info.exists() && !info.isFile() && !info.isDir();
 }
 
-} // namespace
+// For a file whose directory refuses a temporary file. The room for the new
+// content is reserved first, so that a full disk fails before a byte of the
+// old content is overwritten.
+void overwriteInPlace(const QString &fileName, QByteArrayView bytes)
+{
+    QFile file;
+    if (!platform::openRegularFileForOverwriting(file, fileName))
+        throw AppError::unableToCreateFile(fileName);
+    if (!platform::reserveFileSpace(file, bytes.size()))
+        throw AppError::streamWriteError();
+    writeAll(file, bytes);
+    if (!file.resize(bytes.size()))
+        throw AppError::streamWriteError();
+    finishWriting(file);
+}
 
-void writeFileAtomically(const QString &fileName, QByteArrayView bytes,
-                         DirectWriteFallback fallback)
+bool mayOverwriteInPlace(const QString &fileName, DirectWriteFallback fallback)
+{
+    const QFileInfo info(fileName);
+    return fallback == DirectWriteFallback::Allowed && info.isFile() && !info.isSymLink();
+}
+
+// Follows a link, as a document the user names is the file it leads to.
+void replaceFile(const QString &fileName, QByteArrayView bytes, DirectWriteFallback fallback)
 {
     if (isDevice(fileName)) {
         writeToDevice(fileName, bytes);
         return;
     }
 
+    // Qt's own fallback would truncate the file before writing it.
     QSaveFile file(fileName);
-    file.setDirectWriteFallback(fallback == DirectWriteFallback::Allowed);
-    if (!file.open(QIODevice::WriteOnly))
-        throw AppError::unableToCreateFile(fileName);
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        if (!mayOverwriteInPlace(fileName, fallback))
+            throw AppError::unableToCreateFile(fileName);
+        overwriteInPlace(fileName, bytes);
+        return;
+    }
 
     // QSaveFile::close() must never be called: commit() or the destructor
     // (which cancels) end the write.
-    // An exception from writeAll destroys the QSaveFile, which discards the
-    // temporary file and leaves the target untouched.
+    // An exception destroys the QSaveFile, which discards the temporary file
+    // and leaves the target untouched.
     writeAll(file, bytes);
+    finishWriting(file);
     if (!file.commit()) {
         if (file.error() == QFileDevice::RenameError)
             throw AppError::unableToCreateFile(fileName);
@@ -64,10 +100,42 @@ void writeFileAtomically(const QString &fileName, QByteArrayView bytes,
     }
 }
 
-QByteArray readWholeFile(const QString &fileName)
+// Never through a link: the temporary file is renamed over the entry itself.
+void replaceEntry(const QString &fileName, QByteArrayView bytes, DirectWriteFallback fallback)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    const QFileInfo info(fileName);
+    // Ends in ".tmp", so that one left behind is never taken for an
+    // executable the clean-up keeps.
+    QTemporaryFile file(info.dir().filePath(info.fileName() + QStringLiteral(".XXXXXX.tmp")));
+    if (!file.open()) {
+        if (!mayOverwriteInPlace(fileName, fallback))
+            throw AppError::unableToCreateFile(fileName);
+        overwriteInPlace(fileName, bytes);
+        return;
+    }
+    writeAll(file, bytes);
+    finishWriting(file);
+    file.close();
+    if (!platform::replaceEntry(file.fileName(), fileName))
+        throw AppError::unableToCreateFile(fileName);
+    file.setAutoRemove(false);
+}
+
+} // namespace
+
+void writeFileAtomically(const QString &fileName, QByteArrayView bytes,
+                         DirectWriteFallback fallback, platform::Links links)
+{
+    if (links == platform::Links::Follow)
+        replaceFile(fileName, bytes, fallback);
+    else
+        replaceEntry(fileName, bytes, fallback);
+}
+
+QByteArray readWholeFile(const QString &fileName, platform::Links links)
+{
+    QFile file;
+    if (!platform::openRegularFileForReading(file, fileName, links))
         throw AppError::unableToOpenFile(fileName);
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
@@ -75,10 +143,10 @@ QByteArray readWholeFile(const QString &fileName)
     return bytes;
 }
 
-FileChunks::FileChunks(const QString &fileName) : fileName_(fileName), file_(fileName)
+FileChunks::FileChunks(const QString &fileName, platform::Links links) : fileName_(fileName)
 {
     // Unbuffered: each chunk is read straight into buffer_.
-    if (!file_.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    if (!platform::openRegularFileForReading(file_, fileName_, links))
         throw AppError::unableToOpenFile(fileName_);
     size_ = file_.size();
 }

@@ -10,7 +10,7 @@ namespace {
 // A file's text as it is read, its line breaks turned chunk by chunk.
 class FileText : public TextSource {
 public:
-    explicit FileText(const QString &fileName) : chunks_(fileName) {}
+    FileText(const QString &fileName, platform::Links links) : chunks_(fileName, links) {}
 
     qint64 expectedSize() const override { return chunks_.size(); }
 
@@ -34,9 +34,9 @@ private:
 
 } // namespace
 
-void TextPane::load(const QString &fileName)
+void TextPane::load(const QString &fileName, platform::Links links)
 {
-    FileText text(fileName);
+    FileText text(fileName, links);
     replaceContentsFrom(text);
 }
 
@@ -50,9 +50,9 @@ void TextPane::replaceContentsFrom(TextSource &source)
     replaceContents(std::move(bytes));
 }
 
-void TextPane::save(const QString &fileName) const
+void TextPane::save(const QString &fileName, platform::Links links) const
 {
-    writeFileAtomically(fileName, contents(), DirectWriteFallback::Allowed);
+    writeFileAtomically(fileName, contents(), DirectWriteFallback::Allowed, links);
 }
 
 void TextPane::clear()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileAccess.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -27,12 +29,14 @@ class TextPane {
 public:
     virtual ~TextPane() = default;
 
-    // Replaces the whole text with the file's, caret at the start.
+    // Replaces the whole text with the file's, caret at the start. Only a
+    // regular file is loaded; with links refused, not through a link either.
     // Throws "Unable to open file".
-    void load(const QString &fileName);
-    // Creates or replaces the file with the text as it stands.
+    void load(const QString &fileName, platform::Links links = platform::Links::Follow);
+    // Creates or replaces the file with the text as it stands; with links
+    // refused, the entry itself is replaced, whatever it is.
     // Throws "Unable to create file" or "Stream write error".
-    void save(const QString &fileName) const;
+    void save(const QString &fileName, platform::Links links = platform::Links::Follow) const;
 
     void clear();
     void addLine(const QString &line);

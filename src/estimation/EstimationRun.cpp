@@ -3,6 +3,7 @@
 #include "CleanBiogemeDir.h"
 #include "EngineContract.h"
 #include "core/TextPane.h"
+#include "project/PlainName.h"
 #include "project/ProjectRecord.h"
 
 #include <QDir>
@@ -14,6 +15,17 @@ bool isSameDirectory(const QString &a, const QString &b)
 {
     const QString canonicalA = QFileInfo(a).canonicalFilePath();
     return !canonicalA.isEmpty() && canonicalA == QFileInfo(b).canonicalFilePath();
+}
+
+// In the engine directory a name counts for its own entry only: an input
+// replaces whatever is there, and an output is read only when it is a
+// regular file, never through a link, never from a FIFO or a device.
+constexpr platform::Links kEngineEntries = platform::Links::Refuse;
+
+bool isOutputPresent(const QString &name)
+{
+    const QFileInfo info(name);
+    return info.isFile() && !info.isSymLink();
 }
 
 void refuseMissingEngine(const EstimationPanes &panes, OutputPages &pages)
@@ -29,6 +41,9 @@ void refuseMissingEngine(const EstimationPanes &panes, OutputPages &pages)
 
 void runEstimation(const EstimationPanes &panes, OutputPages &pages)
 {
+    requirePlainFileName(QStringLiteral("DataName"), Init.DataName);
+    requirePlainFileName(QStringLiteral("ProjectName"), Init.ProjectName);
+
     // A directory that cannot be entered leaves the current one; the
     // presence test below then decides.
     QDir::setCurrent(Init.BiogemePath);
@@ -40,22 +55,22 @@ void runEstimation(const EstimationPanes &panes, OutputPages &pages)
 
     const QString project = Init.ProjectName;
     CleanBiogemeDir();
-    panes.data.save(Init.DataName);
-    panes.model.save(project + QStringLiteral(".mod"));
-    panes.parameters.save(project + QStringLiteral(".par"));
+    panes.data.save(Init.DataName, kEngineEntries);
+    panes.model.save(project + QStringLiteral(".mod"), kEngineEntries);
+    panes.parameters.save(project + QStringLiteral(".par"), kEngineEntries);
 
     engine::run(project, Init.DataName);
 
     const QString reportName = project + QStringLiteral(".rep");
-    if (QFileInfo(reportName).isFile()) {
-        panes.report.load(reportName);
+    if (isOutputPresent(reportName)) {
+        panes.report.load(reportName, kEngineEntries);
         pages.bringToFront(OutputPages::Report);
     } else {
         panes.report.clear();
         pages.bringToFront(OutputPages::Log);
     }
-    panes.log.load(project + QStringLiteral(".log"));
-    panes.statistics.load(project + QStringLiteral(".sta"));
+    panes.log.load(project + QStringLiteral(".log"), kEngineEntries);
+    panes.statistics.load(project + QStringLiteral(".sta"), kEngineEntries);
 
     // When the project lives in the engine directory, this clean-up removes
     // the project's parameter file too; it is written back below.

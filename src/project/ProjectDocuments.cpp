@@ -1,6 +1,7 @@
 #include "ProjectDocuments.h"
 
 #include "FileChooser.h"
+#include "PlainName.h"
 #include "ProjectRecord.h"
 #include "core/TextPane.h"
 
@@ -95,7 +96,9 @@ void ProjectDocuments::loadProject()
 void ProjectDocuments::saveProject()
 {
     saveAs(PaneTag::Model);
-    // Also after a cancelled dialog: the report goes under the names as they are.
+    // Also after a cancelled dialog: the report goes under the names as they
+    // are, which may still be the settings file's.
+    requirePlainFileName(QStringLiteral("ProjectName"), Init.ProjectName);
     panes_.report.save(projectReportFile(Init));
 }
 

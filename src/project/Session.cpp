@@ -4,6 +4,7 @@
 #include "ProjectRecord.h"
 #include "SettingsFile.h"
 #include "WindowLayout.h"
+#include "core/AppError.h"
 #include "core/TextPane.h"
 #include "estimation/EngineNames.h"
 
@@ -81,10 +82,23 @@ void Session::shutDown(const WindowLayout &window)
         return;
 
     SettingsFile ini(settingsFile(Init));
-    ini.writeString(kProject, QStringLiteral("DataName"), Init.DataName);
-    ini.writeString(kProject, QStringLiteral("ProjectName"), Init.ProjectName);
-    ini.writeString(kGeneral, QStringLiteral("Path"), Init.Path);
-    ini.writeString(kGeneral, QStringLiteral("BiogemePath"), Init.BiogemePath);
+    // A value the file cannot hold (a directory named with a line break)
+    // keeps its old value; the other keys are still written, and then that
+    // key is reported.
+    QString unstorableKey;
+    QString unstorableValue;
+    const auto writeName = [&](const QString &section, const QString &key, const QString &value) {
+        if (SettingsFile::canStore(value)) {
+            ini.writeString(section, key, value);
+        } else if (unstorableKey.isEmpty()) {
+            unstorableKey = key;
+            unstorableValue = value;
+        }
+    };
+    writeName(kProject, QStringLiteral("DataName"), Init.DataName);
+    writeName(kProject, QStringLiteral("ProjectName"), Init.ProjectName);
+    writeName(kGeneral, QStringLiteral("Path"), Init.Path);
+    writeName(kGeneral, QStringLiteral("BiogemePath"), Init.BiogemePath);
     const QRect bounds = window.bounds();
     ini.writeInteger(kGeneral, QStringLiteral("Left"), bounds.left());
     ini.writeInteger(kGeneral, QStringLiteral("Top"), bounds.top());
@@ -92,4 +106,6 @@ void Session::shutDown(const WindowLayout &window)
     ini.writeInteger(kGeneral, QStringLiteral("Height"), bounds.height());
     ini.writeInteger(kGeneral, QStringLiteral("CrossH"), window.dataPaneHeight());
     ini.writeInteger(kGeneral, QStringLiteral("CrossW"), window.leftPagesWidth());
+    if (!unstorableKey.isEmpty())
+        throw AppError::unstorableSetting(unstorableKey, unstorableValue);
 }

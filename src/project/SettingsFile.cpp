@@ -211,9 +211,16 @@ std::optional<QByteArray> SettingsDocument::value(QByteArrayView section,
     return sections[s].lines[k].value;
 }
 
-void SettingsDocument::setValue(QByteArrayView section, QByteArrayView key,
+bool SettingsDocument::isStorable(QByteArrayView value)
+{
+    return !value.contains('\r') && !value.contains('\n') && trimmed(value).size() == value.size();
+}
+
+bool SettingsDocument::setValue(QByteArrayView section, QByteArrayView key,
                                 const QByteArray &value)
 {
+    if (!isStorable(value))
+        return false;
     qsizetype s = indexOfSection(sections, section);
     if (s < 0) {
         sections.append({section.toByteArray(), {}});
@@ -225,6 +232,7 @@ void SettingsDocument::setValue(QByteArrayView section, QByteArrayView key,
         lines.append({key.toByteArray(), value, true});
     else
         lines[k].value = value;
+    return true;
 }
 
 // Decimal values must fit a signed 32-bit integer. The other bases take any
@@ -280,8 +288,17 @@ int SettingsFile::readInteger(const QString &section, const QString &key,
 void SettingsFile::writeString(const QString &section, const QString &key,
                                const QString &value)
 {
-    document_.setValue(section.toUtf8(), key.toUtf8(), value.toUtf8());
+    if (!canStore(value))
+        throw AppError::unstorableSetting(key, value);
+    const std::optional<QByteArray> stored = document_.value(section.toUtf8(), key.toUtf8());
+    const bool unchanged = stored && QString::fromUtf8(*stored) == value;
+    document_.setValue(section.toUtf8(), key.toUtf8(), unchanged ? *stored : value.toUtf8());
     rewrite();
+}
+
+bool SettingsFile::canStore(const QString &value)
+{
+    return SettingsDocument::isStorable(value.toUtf8());
 }
 
 void SettingsFile::writeInteger(const QString &section, const QString &key, int value)

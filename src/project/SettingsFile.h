@@ -35,8 +35,13 @@ struct SettingsDocument {
 
     // Names match ignoring the case of ASCII letters; the first of duplicates wins.
     std::optional<QByteArray> value(QByteArrayView section, QByteArrayView key) const;
-    // Adds the section or the key at the end when missing.
-    void setValue(QByteArrayView section, QByteArrayView key, const QByteArray &value);
+    // Adds the section or the key at the end when missing. A value that
+    // would not read back as it is (see isStorable) changes nothing: false.
+    bool setValue(QByteArrayView section, QByteArrayView key, const QByteArray &value);
+
+    // A value holding no line break and with nothing the parser trims at
+    // either end; any other would inject lines or come back changed.
+    static bool isStorable(QByteArrayView value);
 };
 
 bool operator==(const SettingsDocument &a, const SettingsDocument &b);
@@ -54,8 +59,13 @@ public:
     QString readString(const QString &section, const QString &key,
                        const QString &defaultValue) const;
     int readInteger(const QString &section, const QString &key, int defaultValue) const;
+    // A value that reads as the stored one keeps the stored bytes, so that
+    // a value that is not valid UTF-8 is written back unchanged.
+    // Throws AppError for a value that cannot be stored (canStore).
     void writeString(const QString &section, const QString &key, const QString &value);
     void writeInteger(const QString &section, const QString &key, int value);
+
+    static bool canStore(const QString &value);
 
 private:
     void rewrite() const;

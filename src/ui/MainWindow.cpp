@@ -176,7 +176,13 @@ TForm1::TForm1(QWidget *parent)
     connectHandlers();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // The editors outlive this destructor (the widget base deletes them), and
+    // closing the window sends them events on which they announce changes.
+    for (EditorPane *editor : {MemoD, MemoM, MemoP})
+        disconnect(editor, nullptr, this, nullptr);
+}
 
 void TForm1::createDataPane()
 {

@@ -1,0 +1,17 @@
+#include "PlainName.h"
+
+#include "core/AppError.h"
+#include "estimation/EngineContract.h"
+
+void requirePlainFileName(const QString &key, const QString &value)
+{
+    if (value.isEmpty() || value == QLatin1String(".") || value == QLatin1String(".."))
+        throw AppError::notAPlainFileName(key, value, QStringLiteral("is not a file name"));
+    if (value.contains(QLatin1Char('/')) || value.contains(QLatin1Char('\\'))
+        || value.contains(QChar(0)))
+        throw AppError::notAPlainFileName(
+            key, value, QStringLiteral("holds a directory separator or a NUL character"));
+    if (engine::isKeptFile(value))
+        throw AppError::notAPlainFileName(
+            key, value, QStringLiteral("is the name of a file the engine directory keeps"));
+}
