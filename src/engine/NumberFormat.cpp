@@ -7,10 +7,10 @@ namespace engine {
 
 namespace {
 
-std::string printf1(const char *format, double value)
+std::string printed(const char *format, int precision, double value)
 {
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, value);
+    std::snprintf(buffer, sizeof buffer, format, precision, value);
     return buffer;
 }
 
@@ -18,26 +18,22 @@ std::string printf1(const char *format, double value)
 
 std::string formatSignificant(double value)
 {
-    return printf1("%#.3g", value);
+    return printed("%#.*g", 3, value);
 }
 
 std::string formatFixed(double value, int decimals)
 {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-    return buffer;
+    return printed("%.*f", decimals, value);
 }
 
 std::string formatSignedScientific(double value)
 {
-    return printf1("%+.3e", value);
+    return printed("%+.*e", 3, value);
 }
 
 std::string formatGeneral(double value, int digits)
 {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*g", digits, value);
-    return buffer;
+    return printed("%.*g", digits, value);
 }
 
 std::string formatDuration(double seconds)
