@@ -199,6 +199,19 @@ private slots:
         QCOMPARE(run.outcome.report.mid(run.outcome.report.indexOf("Utility parameters")), table);
     }
 
+    // Each run adds one row to the summary of runs, which the engine directory keeps between runs.
+    void everyRunAddsASummaryRow()
+    {
+        Run run(kModel, dataRows(60));
+        QCOMPARE(run.outcome.status, 0);
+        QCOMPARE(runEngineIn(run.directory.path(), "m", "d.dat").status, 0);
+        QFile summary(run.directory.filePath("summary.html"));
+        QVERIFY(summary.open(QIODevice::ReadOnly));
+        const QByteArray html = summary.readAll();
+        QCOMPARE(html.count("<td>m</td><td>m.rep</td>"), 2);
+        QCOMPARE(html.count("<table"), 1);
+    }
+
     void statisticsAreTrueMeans()
     {
         Run run(kModel, dataRows(60));
