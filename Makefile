@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps configure build test sanitize run bench package clean
+.PHONY: all deps configure build test sanitize windows-check run bench package clean
 
 all: build
 
@@ -42,9 +42,13 @@ bench: configure
 	QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/bench/quillbrook-bench
 	$(BUILD_DIR)/bench/engine/quillbrook-engine-bench
 
+# The built-in engine cross-compiled for Windows and run under Wine.
+windows-check:
+	@scripts/windows-check.sh
+
 # The Debian package, as $(BUILD_DIR)/quillbrook_<version>_<architecture>.deb.
 package: build
 	cd $(BUILD_DIR) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) build-windows
