@@ -6,14 +6,6 @@
 
 namespace engine {
 
-void collectNames(const Expr &expr, std::set<std::string> &names)
-{
-    if (expr.op == ExprOp::Name)
-        names.insert(expr.name);
-    for (const auto &arg : expr.args)
-        collectNames(*arg, names);
-}
-
 ExpressionEvaluator::ExpressionEvaluator(const ModelSpec &spec, const std::string &fileName,
                                          std::map<std::string, SharedColumn> dataColumns,
                                          const std::vector<size_t> &lineOfRow, size_t rows)

@@ -39,7 +39,4 @@ private:
     std::set<std::string> inProgress_;
 };
 
-// Every name an expression reads, into `names`.
-void collectNames(const Expr &expr, std::set<std::string> &names);
-
 } // namespace engine

@@ -56,9 +56,8 @@ public:
               ExactHessian exactHessian = nullptr);
     OptimizerResult minimise(const Eigen::VectorXd &start, const Progress &progress) const;
 
-    double relativeGradient(const Eigen::VectorXd &x, const ObjectiveValue &at, double startValue) const;
-
 private:
+    double relativeGradient(const Eigen::VectorXd &x, const ObjectiveValue &at, double startValue) const;
     Eigen::VectorXd projectedGradient(const Eigen::VectorXd &x, const Eigen::VectorXd &g) const;
     static Eigen::MatrixXd bfgsUpdate(Eigen::MatrixXd b, const Eigen::VectorXd &s, const Eigen::VectorXd &y);
     Eigen::VectorXd trustRegionStep(const Eigen::VectorXd &x, const ObjectiveValue &at, double radius) const;
