@@ -15,9 +15,4 @@ bool isPresent();
 // The command line as the user sees it in an error message.
 QString commandLine(const QString &projectName, const QString &dataName);
 
-// Runs the engine found by isPresent() on the project and waits for its end.
-// Each name reaches the engine as one argument, whatever it holds.
-// Throws "Failed to execute" when it cannot be started.
-void run(const QString &projectName, const QString &dataName);
-
 } // namespace engine

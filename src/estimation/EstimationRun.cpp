@@ -27,7 +27,7 @@ void refuseMissingEngine(const EstimationPanes &panes, OutputPages &pages)
 
 } // namespace
 
-void runEstimation(const EstimationPanes &panes, OutputPages &pages)
+void runEstimation(const EstimationPanes &panes, OutputPages &pages, const EngineWatch &watch)
 {
     // A directory that cannot be entered leaves the current one; the
     // presence test below then decides.
@@ -44,7 +44,12 @@ void runEstimation(const EstimationPanes &panes, OutputPages &pages)
     panes.model.save(project + QStringLiteral(".mod"));
     panes.parameters.save(project + QStringLiteral(".par"));
 
-    engine::run(project, Init.DataName);
+    {
+        RunningEngine running;
+        running.start(project, Init.DataName);
+        watch(running);
+        running.rethrowFailure();
+    }
 
     const QString reportName = project + QStringLiteral(".rep");
     if (QFileInfo(reportName).isFile()) {
