@@ -7,6 +7,7 @@
 #include "core/MemoryTextPane.h"
 #include "estimation/CleanBiogemeDir.h"
 #include "estimation/ElapsedTime.h"
+#include "estimation/EngineContract.h"
 #include "estimation/EngineNames.h"
 #include "platform/FileNameCase.h"
 #include "estimation/EstimationRun.h"
@@ -76,6 +77,9 @@ private slots:
     void missingEngineRefusesTheRunAndTouchesNothing();
     void missingOutputStopsTheRunAndKeepsItsFiles_data();
     void missingOutputStopsTheRunAndKeepsItsFiles();
+    void engineThatWritesTheSharedLogName();
+    void logFileIsTheRunsOwnFirst_data();
+    void logFileIsTheRunsOwnFirst();
     void inputThatCannotBeWrittenStopsBeforeTheEngine();
     void readOnlyEngineDirectory();
     void engineThatCannotStartIsReported();
@@ -252,6 +256,46 @@ void TestEstimation::missingOutputStopsTheRunAndKeepsItsFiles()
         QVERIFY2(QFile::exists(engineFile(name)), qPrintable(name));
     QVERIFY(!QFile::exists(engineFile(missing)));
     QCOMPARE(snapshot(projectDir_), projectBefore);
+}
+
+void TestEstimation::engineThatWritesTheSharedLogName()
+{
+    setModelDirectives("//standin: shared-log\r\n");
+
+    runEstimation();
+
+    const QByteArray log = log_.contents().toByteArray();
+    QVERIFY2(log.startsWith("Quillbrook stand-in engine: run log\r\n"), log.constData());
+    QVERIFY(log.contains("Wrote __biogeme.log\r\n"));
+    QCOMPARE(pages_.front, int(OutputPages::Report));
+    QVERIFY(report_.contents().toByteArray().contains("stand-in"));
+    QCOMPARE(entriesIn(engineDir_), QStringList({"Quillbrook.bat", "biogeme.exe", "summary.html"}));
+    QCOMPARE(readBytes(projectFile("model.rep")), report_.contents().toByteArray());
+}
+
+void TestEstimation::logFileIsTheRunsOwnFirst_data()
+{
+    QTest::addColumn<bool>("own");
+    QTest::addColumn<bool>("shared");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("own only") << true << false << "model.log";
+    QTest::newRow("both") << true << true << "model.log";
+    QTest::newRow("shared only") << false << true << "__biogeme.log";
+    // The error then names the run's own log.
+    QTest::newRow("neither") << false << false << "model.log";
+}
+
+void TestEstimation::logFileIsTheRunsOwnFirst()
+{
+    QFETCH(bool, own);
+    QFETCH(bool, shared);
+    QFETCH(QString, expected);
+    QDir::setCurrent(engineDir_);
+    if (own)
+        writeBytes(engineFile("model.log"), "own");
+    if (shared)
+        writeBytes(engineFile("__biogeme.log"), "shared");
+    QCOMPARE(engine::logFile("model"), expected);
 }
 
 void TestEstimation::inputThatCannotBeWrittenStopsBeforeTheEngine()

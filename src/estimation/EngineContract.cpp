@@ -1,5 +1,7 @@
 #include "EngineContract.h"
 
+#include <QFileInfo>
+
 namespace engine {
 
 bool isPresent()
@@ -11,6 +13,16 @@ QString commandLine(const QString &projectName, const QString &dataName)
 {
     return QLatin1Char('"') + kExecutable + QLatin1String("\" ") + projectName
            + QLatin1Char(' ') + dataName;
+}
+
+QString logFile(const QString &projectName)
+{
+    const QString own = projectName + QStringLiteral(".log");
+    // Only when the run's own log is missing: an unreadable one is an
+    // error about that file.
+    if (!QFileInfo::exists(own) && QFileInfo::exists(kSharedLog))
+        return kSharedLog;
+    return own;
 }
 
 } // namespace engine

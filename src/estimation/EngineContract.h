@@ -15,4 +15,9 @@ bool isPresent();
 // The command line as the user sees it in an error message.
 QString commandLine(const QString &projectName, const QString &dataName);
 
+// The log file of the run: ProjectName + ".log", or when the engine wrote
+// none, the log of engines that write "__biogeme.log" instead (Biogeme
+// from 2.6 on).
+QString logFile(const QString &projectName);
+
 } // namespace engine

@@ -59,7 +59,7 @@ void runEstimation(const EstimationPanes &panes, OutputPages &pages, const Engin
         panes.report.clear();
         pages.bringToFront(OutputPages::Log);
     }
-    panes.log.load(project + QStringLiteral(".log"));
+    panes.log.load(engine::logFile(project));
     panes.statistics.load(project + QStringLiteral(".sta"));
 
     // When the project lives in the engine directory, this clean-up removes
