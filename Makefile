@@ -34,7 +34,7 @@ sanitize: deps
 
 # Only what the demo needs, so the first start does not wait for the tests.
 run: configure
-	cmake --build $(BUILD_DIR) --target quillbrook quillbrook-standin-engine
+	cmake --build $(BUILD_DIR) --target quillbrook quillbrook-engine
 	@scripts/run-demo.sh $(BUILD_DIR)
 
 bench: configure

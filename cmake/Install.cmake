@@ -6,10 +6,9 @@
 # gives each user a working directory of their own. Everything under
 # share/quillbrook is read-only; the launcher copies from it.
 #
-# The stand-in engine goes in lib/quillbrook, off PATH and not as
-# biogeme.exe: it estimates nothing, so it must never pass for Biogeme. Only
-# the demo ("quillbrook-launcher --demo") copies it into its own engine
-# directory.
+# The built-in engine goes in lib/quillbrook, off PATH: it is run only as
+# biogeme.exe in an engine directory, which the launcher links to it. The
+# stand-in engine is for the tests alone and is not installed.
 include(GNUInstallDirs)
 
 set(QUILLBROOK_DATA_DIR ${CMAKE_INSTALL_DATADIR}/quillbrook)
@@ -17,7 +16,7 @@ set(QUILLBROOK_ENGINE_DIR lib/quillbrook)
 set(QUILLBROOK_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/quillbrook)
 
 install(TARGETS quillbrook RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS quillbrook-standin-engine RUNTIME DESTINATION ${QUILLBROOK_ENGINE_DIR})
+install(TARGETS quillbrook-engine RUNTIME DESTINATION ${QUILLBROOK_ENGINE_DIR})
 
 # The launcher finds the data and the engine relative to itself, so that an
 # unpacked package works wherever it lies.
@@ -68,7 +67,9 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop front end for the Biogeme estimat
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Quillbrook shows the data, model and parameter files of a Biogeme
 project in editor panes, runs the engine on them with one button and
 shows the estimation report, the run log and the sample statistics.
-Biogeme itself is not included.")
+It comes with a built-in engine that estimates multinomial and nested
+logit models from Biogeme's model and parameter files; Biogeme itself is
+not included.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

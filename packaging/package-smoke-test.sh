@@ -170,7 +170,8 @@ expect_executable "$usr/bin/quillbrook"
 file "$usr/bin/quillbrook" | grep -q ELF || fail "usr/bin/quillbrook is no ELF program"
 expect_executable "$usr/bin/quillbrook-launcher"
 ! grep -q '@QUILLBROOK' "$usr/bin/quillbrook-launcher" || fail "the launcher's paths were not filled in"
-expect_executable "$usr/lib/quillbrook/quillbrook-standin-engine"
+expect_executable "$usr/lib/quillbrook/quillbrook-engine"
+[ ! -e "$usr/lib/quillbrook/quillbrook-standin-engine" ] || fail "the package ships the stand-in engine"
 
 desktop="$usr/share/applications/quillbrook.desktop"
 [ -f "$desktop" ] || fail "no desktop entry"
@@ -196,7 +197,8 @@ expect_same "$source_dir/src/ui/resources/icon.svg" "$icons/scalable/apps/quillb
 
 expect_same "$source_dir/demo/default.par" "$data/default.par"
 expect_same "$source_dir/demo/Quillbrook.ini.in" "$data/demo/Quillbrook.ini.in"
-for name in travel.dat travel.mod travel.par; do
+examples="travel.dat travel.mod travel.par travel_nested.mod travel_nested.par"
+for name in $examples; do
     expect_same "$source_dir/demo/project/$name" "$data/demo/project/$name"
 done
 [ -f "$data/demo/Biogeme/Quillbrook.bat" ] || fail "the demo engine directory has no Quillbrook.bat"
@@ -228,16 +230,57 @@ expect_started_in() {
         fail "the program was started in '$(cat "$tmp/started-in" 2>/dev/null)', expected '$1'"
 }
 
+# An engine directory as the launcher makes it: the built-in engine linked
+# in as biogeme.exe, and the empty marker.
+expect_engine_directory() {
+    [ -L "$1/biogeme.exe" ] || fail "${1#"$tmp"/}/biogeme.exe is not a link"
+    expect_same "$usr/lib/quillbrook/quillbrook-engine" "$1/biogeme.exe"
+    expect_executable "$1/biogeme.exe"
+    [ -f "$1/Quillbrook.bat" ] && [ ! -s "$1/Quillbrook.bat" ] ||
+        fail "${1#"$tmp"/} has no empty Quillbrook.bat"
+}
+
 launcher_argument=""
 mkdir "$tmp/user1"
 launch HOME="$tmp/user1"
 expect_started_in "$tmp/user1/Quillbrook"
 expect_same "$source_dir/demo/default.par" "$tmp/user1/Quillbrook/default.par"
+expect_engine_directory "$tmp/user1/Quillbrook/Biogeme"
+for name in $examples; do
+    expect_same "$source_dir/demo/project/$name" "$tmp/user1/Quillbrook/Examples/$name"
+done
+[ -w "$tmp/user1/Quillbrook/Examples/travel.mod" ] || fail "the examples are not writable"
 
 echo "// the user's own defaults" >"$tmp/user1/Quillbrook/default.par"
+echo "// the user's own model" >"$tmp/user1/Quillbrook/Examples/travel.mod"
+rm "$tmp/user1/Quillbrook/Examples/travel.par"
 launch HOME="$tmp/user1"
 [ "$(cat "$tmp/user1/Quillbrook/default.par")" = "// the user's own defaults" ] ||
     fail "a second start replaced the user's default.par"
+[ "$(cat "$tmp/user1/Quillbrook/Examples/travel.mod")" = "// the user's own model" ] ||
+    fail "a second start replaced an example the user edited"
+expect_same "$source_dir/demo/project/travel.par" "$tmp/user1/Quillbrook/Examples/travel.par"
+
+# A Biogeme directory of the user's own is never touched, even an empty one.
+mkdir -p "$tmp/user4/Quillbrook/Biogeme"
+launch HOME="$tmp/user4"
+[ -z "$(ls -A "$tmp/user4/Quillbrook/Biogeme")" ] || fail "the launcher changed an existing Biogeme directory"
+
+# The first start's engine estimates both examples. The expected final log
+# likelihoods come from Biogeme 2.6a on the same files, an independent
+# implementation.
+for model in travel:-261.138 travel_nested:-256.714; do
+    name=${model%%:*}
+    mkdir "$tmp/estimate-$name"
+    cp "$data/demo/project"/* "$tmp/estimate-$name/"
+    (cd "$tmp/estimate-$name" && "$tmp/user1/Quillbrook/Biogeme/biogeme.exe" "$name" travel.dat) \
+        >"$tmp/estimate-$name.out" 2>&1 || {
+        cat "$tmp/estimate-$name.out" >&2
+        fail "the built-in engine failed on the example $name"
+    }
+    grep -q -F "Final log likelihood: ${model#*:}" "$tmp/estimate-$name/$name.rep" ||
+        fail "the example $name did not estimate to the reference's final log likelihood"
+done
 
 launch HOME="$tmp/user1" QUILLBROOK_HOME="$tmp/elsewhere/work"
 expect_started_in "$tmp/elsewhere/work"
@@ -247,9 +290,7 @@ launcher_argument=--demo
 launch HOME="$tmp/user1"
 demo="$tmp/user1/Quillbrook/demo"
 expect_started_in "$demo"
-expect_same "$usr/lib/quillbrook/quillbrook-standin-engine" "$demo/Biogeme/biogeme.exe"
-expect_executable "$demo/Biogeme/biogeme.exe"
-[ -f "$demo/Biogeme/Quillbrook.bat" ] || fail "the demo's engine directory has no Quillbrook.bat"
+expect_engine_directory "$demo/Biogeme"
 expect_same "$source_dir/demo/default.par" "$demo/default.par"
 grep -q -x -F "Path=$demo/project$cr" "$demo/Quillbrook.ini" || fail "the demo's settings do not name its project"
 grep -q -x -F "BiogemePath=$demo/Biogeme$cr" "$demo/Quillbrook.ini" ||
@@ -263,7 +304,8 @@ launch HOME="$tmp/user1" 2>/dev/null || status=$?
 [ "$status" -eq 2 ] || fail "an unknown argument gave status $status, expected 2"
 [ ! -e "$tmp/started-in" ] || fail "an unknown argument still started the program"
 
-echo "launcher: working directory, default.par kept, QUILLBROOK_HOME, demo set-up, bad argument"
+echo "launcher: working directory, default.par, examples and engine directory once, existing Biogeme kept,"
+echo "  examples estimated, QUILLBROOK_HOME, demo set-up, bad argument"
 
 # --- The unpacked program, started from the launcher ------------------------
 

@@ -7,17 +7,20 @@
 #   quillbrook-launcher --demo   starts on the demo project, set up once in
 #                                the demo/ folder of that directory
 #
-# The first start copies default.par into the directory; a copy that is
-# already there is the user's and is never replaced. The program, the data
-# and the stand-in engine are found relative to this script, so an installation
-# under any prefix and a package unpacked anywhere work alike. The build fills
-# in the two relative paths below and the placeholder of the demo's settings
-# template.
+# Every start copies default.par and the demo project's files (into
+# Examples/) that are not there yet; a file that is there is the user's and is
+# never replaced. When the directory has no Biogeme yet, it gets one: an engine
+# directory with the built-in engine linked in as biogeme.exe and the marker
+# Quillbrook.bat, where the program looks when the settings name no other. An
+# existing Biogeme is never touched. The program, the data and the engine are
+# found relative to this script, so an installation under any prefix and a
+# package unpacked anywhere work alike. The build fills in the two relative
+# paths below and the placeholder of the demo's settings template.
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
 data="$here/@QUILLBROOK_DATA_FROM_BINDIR@"
-standin_engine="$here/@QUILLBROOK_ENGINE_FROM_BINDIR@/quillbrook-standin-engine"
+engine="$here/@QUILLBROOK_ENGINE_FROM_BINDIR@/quillbrook-engine"
 program="$here/quillbrook"
 home="${QUILLBROOK_HOME:-$HOME/Quillbrook}"
 
@@ -36,9 +39,37 @@ copy_once() {
     fi
 }
 
+# Links the built-in engine in as $1/biogeme.exe unless something of that
+# name is there. A link, so that an updated package updates the engine.
+link_engine_once() {
+    if [ ! -e "$1/biogeme.exe" ] && [ ! -L "$1/biogeme.exe" ]; then
+        ln -s "$(cd "$(dirname "$engine")" && pwd)/quillbrook-engine" "$1/biogeme.exe"
+    fi
+}
+
+# An engine directory for the user, built beside its place and moved in, so
+# that an interrupted start never leaves a half-made one.
+set_up_engine_directory() {
+    if [ ! -e "$1" ] && [ ! -L "$1" ] && [ -x "$engine" ]; then
+        staging="$1.partial.$$"
+        rm -rf "$staging"
+        mkdir "$staging"
+        link_engine_once "$staging"
+        : >"$staging/Quillbrook.bat"
+        mv "$staging" "$1"
+    fi
+}
+
+copy_examples() {
+    mkdir -p "$home/Examples"
+    for example in "$data/demo/project"/*; do
+        copy_once "$example" "$home/Examples/$(basename "$example")"
+    done
+}
+
 # The demo is a start-up directory of its own: settings naming its project
 # and its engine directory, default.par, the project, and the engine
-# directory with its marker and the stand-in engine as biogeme.exe. The
+# directory with its marker and the built-in engine as biogeme.exe. The
 # installed copy is read-only, and an estimation writes into both folders.
 set_up_demo() {
     demo="$home/demo"
@@ -53,8 +84,7 @@ set_up_demo() {
         rm -f "$staging/Quillbrook.ini.in"
         mv "$staging" "$demo"
     fi
-    copy_once "$standin_engine" "$demo/Biogeme/biogeme.exe"
-    chmod u+x "$demo/Biogeme/biogeme.exe"
+    link_engine_once "$demo/Biogeme"
 }
 
 want_demo=no
@@ -66,6 +96,8 @@ esac
 
 mkdir -p "$home"
 copy_once "$data/default.par" "$home/default.par"
+copy_examples
+set_up_engine_directory "$home/Biogeme"
 start_dir="$home"
 if [ "$want_demo" = yes ]; then
     set_up_demo

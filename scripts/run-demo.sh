@@ -1,12 +1,13 @@
 #!/bin/sh
-# Runs Quillbrook on the demo project, with the stand-in engine as Biogeme.
+# Runs Quillbrook on the demo project, with the built-in engine as Biogeme.
 #
 #   scripts/run-demo.sh BUILD_DIR
 #
 # The first run copies demo/ to BUILD_DIR/demo-run/ and writes its
 # Quillbrook.ini; later runs keep that copy, so edits and settings survive
-# (delete the directory to start afresh). The stand-in engine is copied in as
-# Biogeme/biogeme.exe every time, so a rebuilt engine is the one that runs.
+# (delete the directory to start afresh). Biogeme/biogeme.exe is a link to
+# the built engine, made afresh every time, so a rebuilt engine is the one
+# that runs.
 # Without a display the program runs under xvfb-run on a virtual display.
 set -eu
 
@@ -22,12 +23,12 @@ fi
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$1" && pwd)
 demo_run="$build/demo-run"
-engine="$build/tools/standin-engine/quillbrook-standin-engine"
+engine="$build/src/engine/quillbrook-engine"
 app="$build/src/app/quillbrook"
 
 if [ ! -x "$engine" ]; then
-    echo "The stand-in engine is not built: $engine" >&2
-    echo "Build it with: cmake --build '$build' --target quillbrook-standin-engine" >&2
+    echo "The built-in engine is not built: $engine" >&2
+    echo "Build it with: cmake --build '$build' --target quillbrook-engine" >&2
     exit 1
 fi
 
@@ -44,7 +45,8 @@ if [ ! -d "$demo_run" ]; then
     echo "Demo set up in $demo_run"
 fi
 
-cp -f "$engine" "$demo_run/Biogeme/biogeme.exe"
+rm -f "$demo_run/Biogeme/biogeme.exe"
+ln -s "$engine" "$demo_run/Biogeme/biogeme.exe"
 
 if [ ! -x "$app" ]; then
     echo "Quillbrook is not built yet ($app missing)." >&2

@@ -1,11 +1,14 @@
 // The estimation run and the scratch clean-up, on real temporary directories
 // with the stand-in engine copied in as "biogeme.exe".
 #include "SmallDisk.h"
+#include "StandardOutput.h"
 #include "TestFiles.h"
 #include "Unprivileged.h"
 #include "core/AppError.h"
 #include "core/MemoryTextPane.h"
 #include "estimation/CleanBiogemeDir.h"
+#include "estimation/ElapsedTime.h"
+#include "estimation/EngineContract.h"
 #include "estimation/EngineNames.h"
 #include "platform/FileNameCase.h"
 #include "estimation/EstimationRun.h"
@@ -13,6 +16,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -22,9 +26,7 @@
 #include <memory>
 
 #ifdef Q_OS_UNIX
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 namespace {
@@ -44,6 +46,15 @@ QMap<QString, QByteArray> snapshot(const QString &directory)
         files.insert(name, readBytes(name));
     }
     return files;
+}
+
+// Waits for the engine without a window, as a caller without one would.
+void waitQuietly(RunningEngine &engine)
+{
+    QEventLoop loop;
+    QObject::connect(&engine, &RunningEngine::ended, &loop, &QEventLoop::quit);
+    if (!engine.hasEnded())
+        loop.exec();
 }
 
 class RecordingPages : public OutputPages {
@@ -67,6 +78,9 @@ private slots:
     void missingEngineRefusesTheRunAndTouchesNothing();
     void missingOutputStopsTheRunAndKeepsItsFiles_data();
     void missingOutputStopsTheRunAndKeepsItsFiles();
+    void engineThatWritesTheSharedLogName();
+    void logFileIsTheRunsOwnFirst_data();
+    void logFileIsTheRunsOwnFirst();
     void inputThatCannotBeWrittenStopsBeforeTheEngine();
     void readOnlyEngineDirectory();
     void engineThatCannotStartIsReported();
@@ -74,7 +88,11 @@ private slots:
     void namesReachTheEngineWholeAndRunNothing();
     void exitCodeAndCrashAreNotErrors_data();
     void exitCodeAndCrashAreNotErrors();
-    void engineThatPrintsALotDoesNotBlock();
+    void engineOutputArrivesWholeAndInOrder();
+    void outputTailKeepsTheLastLines_data();
+    void outputTailKeepsTheLastLines();
+    void elapsedTime_data();
+    void elapsedTime();
     void projectInTheEngineDirectoryKeepsItsParameters();
     void copyBackOnAFullDiskFailsAndKeepsTheProjectFile_data();
     void copyBackOnAFullDiskFailsAndKeepsTheProjectFile();
@@ -140,7 +158,7 @@ void TestEstimation::cleanup()
 
 void TestEstimation::runEstimation()
 {
-    ::runEstimation({data_, model_, parameters_, report_, log_, statistics_}, pages_);
+    ::runEstimation({data_, model_, parameters_, report_, log_, statistics_}, pages_, waitQuietly);
 }
 
 void TestEstimation::setModelDirectives(const QByteArray &directives)
@@ -248,6 +266,46 @@ void TestEstimation::missingOutputStopsTheRunAndKeepsItsFiles()
     QCOMPARE(snapshot(projectDir_), projectBefore);
 }
 
+void TestEstimation::engineThatWritesTheSharedLogName()
+{
+    setModelDirectives("//standin: shared-log\r\n");
+
+    runEstimation();
+
+    const QByteArray log = log_.contents().toByteArray();
+    QVERIFY2(log.startsWith("Quillbrook stand-in engine: run log\r\n"), log.constData());
+    QVERIFY(log.contains("Wrote __biogeme.log\r\n"));
+    QCOMPARE(pages_.front, int(OutputPages::Report));
+    QVERIFY(report_.contents().toByteArray().contains("stand-in"));
+    QCOMPARE(entriesIn(engineDir_), QStringList({"Quillbrook.bat", "biogeme.exe", "summary.html"}));
+    QCOMPARE(readBytes(projectFile("model.rep")), report_.contents().toByteArray());
+}
+
+void TestEstimation::logFileIsTheRunsOwnFirst_data()
+{
+    QTest::addColumn<bool>("own");
+    QTest::addColumn<bool>("shared");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("own only") << true << false << "model.log";
+    QTest::newRow("both") << true << true << "model.log";
+    QTest::newRow("shared only") << false << true << "__biogeme.log";
+    // The error then names the run's own log.
+    QTest::newRow("neither") << false << false << "model.log";
+}
+
+void TestEstimation::logFileIsTheRunsOwnFirst()
+{
+    QFETCH(bool, own);
+    QFETCH(bool, shared);
+    QFETCH(QString, expected);
+    QDir::setCurrent(engineDir_);
+    if (own)
+        writeBytes(engineFile("model.log"), "own");
+    if (shared)
+        writeBytes(engineFile("__biogeme.log"), "shared");
+    QCOMPARE(engine::logFile("model"), expected);
+}
+
 void TestEstimation::inputThatCannotBeWrittenStopsBeforeTheEngine()
 {
     // A directory in the way of the data file survives the clean-up, and the
@@ -352,23 +410,92 @@ void TestEstimation::exitCodeAndCrashAreNotErrors()
     QVERIFY(QFile::exists(projectFile("model.rep")));
 }
 
-void TestEstimation::engineThatPrintsALotDoesNotBlock()
+void TestEstimation::engineOutputArrivesWholeAndInOrder()
 {
 #ifdef Q_OS_UNIX
-    // The engine shares this process's output; keep the test log readable.
-    fflush(stdout);
-    const int saved = dup(STDOUT_FILENO);
-    const int devNull = open("/dev/null", O_WRONLY);
-    dup2(devNull, STDOUT_FILENO);
-    auto restore = qScopeGuard([&] {
-        dup2(saved, STDOUT_FILENO);
-        close(saved);
-        close(devNull);
-    });
+    QDir::setCurrent(engineDir_);
+    writeBytes(engineFile("model.mod"), "//standin: lines 5\n//standin: flood 20\n");
+    writeBytes(engineFile("model.par"), kParameters);
+    writeBytes(engineFile("data.dat"), kData);
+    const QString copied = root_->path() + "/stdout.txt";
+    RunningEngine engine;
+    {
+        const StandardOutputTo redirected(copied);
+        engine.start("model", "data.dat");
+        waitQuietly(engine);
+    }
+
+    // Standard output and error share one pipe: the lines come as written.
+    QByteArray numbered;
+    for (int i = 1; i <= 5; ++i)
+        numbered += "standin-engine line " + QByteArray::number(i) + " of 5\n";
+    const QByteArray floodLine = "standin-engine flood: filler lines that stand for engine output\n";
+    const qint64 floodLines = 20 * 1024 * 1024 / floodLine.size();
+    const QByteArray copy = readBytes(copied);
+    QVERIFY(copy.startsWith(numbered));
+    QCOMPARE(copy.size(), numbered.size() + floodLines * floodLine.size());
+    QCOMPARE(copy.count(floodLine), floodLines);
+
+    // Nothing lost, and no more kept than the window shows.
+    const OutputTail &tail = engine.output();
+    QCOMPARE(tail.linesCompleted(), quint64(5 + floodLines));
+    QCOMPARE(tail.lineCount(), RunningEngine::kKeptLines);
+    QCOMPARE(tail.line(tail.lineCount() - 1), QString::fromUtf8(floodLine.chopped(1)));
+#else
+    QSKIP("standard output is redirected with POSIX calls");
 #endif
-    setModelDirectives("//standin: flood 20\r\n");
-    runEstimation();
-    QCOMPARE(pages_.front, int(OutputPages::Report));
+}
+
+void TestEstimation::outputTailKeepsTheLastLines_data()
+{
+    QTest::addColumn<QList<QByteArray>>("chunks");
+    QTest::addColumn<QStringList>("kept");
+    QTest::addColumn<int>("completed");
+    using Chunks = QList<QByteArray>;
+    QTest::newRow("lines") << Chunks{"a\nb\nc\n"} << QStringList{"a", "b", "c"} << 3;
+    QTest::newRow("only the last three") << Chunks{"1\n2\n3\n4\n5\n"} << QStringList{"3", "4", "5"} << 5;
+    QTest::newRow("CR LF, and a lone CR kept") << Chunks{"a\r\nb\rc\n"} << QStringList{"a", "b\rc"} << 2;
+    QTest::newRow("a line split across chunks") << Chunks{"ab", "c\nd", "e\n"} << QStringList{"abc", "de"} << 2;
+    QTest::newRow("an unfinished last line") << Chunks{"a\nb"} << QStringList{"a", "b"} << 2;
+    QTest::newRow("empty lines") << Chunks{"\n\n"} << QStringList{"", ""} << 2;
+    QTest::newRow("a long line keeps its start") << Chunks{"0123456789", "abc\nx\n"}
+                                                 << QStringList{"01234567...", "x"} << 2;
+    QTest::newRow("UTF-8 split in a chunk") << Chunks{"caf\xc3", "\xa9\n"} << QStringList{"caf\u00e9"} << 1;
+}
+
+void TestEstimation::outputTailKeepsTheLastLines()
+{
+    QFETCH(QList<QByteArray>, chunks);
+    QFETCH(QStringList, kept);
+    QFETCH(int, completed);
+    OutputTail tail(3, 8);
+    for (const QByteArray &chunk : chunks)
+        tail.append(chunk);
+    tail.finish();
+    QStringList lines;
+    for (int i = 0; i < tail.lineCount(); ++i)
+        lines << tail.line(i);
+    QCOMPARE(lines, kept);
+    QCOMPARE(tail.linesCompleted(), quint64(completed));
+}
+
+void TestEstimation::elapsedTime_data()
+{
+    QTest::addColumn<qint64>("milliseconds");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("start") << qint64(0) << "0:00";
+    QTest::newRow("cut down, not rounded") << qint64(1999) << "0:01";
+    QTest::newRow("minutes") << qint64(754000) << "12:34";
+    QTest::newRow("just under an hour") << qint64(3599999) << "59:59";
+    QTest::newRow("hours") << qint64(3723000) << "1:02:03";
+    QTest::newRow("a clock that went back") << qint64(-5) << "0:00";
+}
+
+void TestEstimation::elapsedTime()
+{
+    QFETCH(qint64, milliseconds);
+    QFETCH(QString, text);
+    QCOMPARE(elapsedTimeText(milliseconds), text);
 }
 
 void TestEstimation::projectInTheEngineDirectoryKeepsItsParameters()

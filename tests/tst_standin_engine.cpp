@@ -85,6 +85,8 @@ private slots:
     void streamingKeepsLinesWhole();
     void directives_data();
     void directives();
+    void sharedLogAndNumberedLines_data();
+    void sharedLogAndNumberedLines();
     void sleepDelaysTheEnd();
     void exitNowReadsNeitherParametersNorData();
     void malformedDirectivesAreIgnored_data();
@@ -350,6 +352,45 @@ void TestStandinEngine::directives()
     QCOMPARE(result.err, QByteArray());
 }
 
+void TestStandinEngine::sharedLogAndNumberedLines_data()
+{
+    QTest::addColumn<QByteArray>("directives");
+    QTest::addColumn<bool>("ownLog");
+    QTest::addColumn<bool>("sharedLog");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+    QTest::newRow("shared log") << QByteArray("//standin: shared-log\r\n") << false << true
+                                << QByteArray() << QByteArray();
+    QTest::newRow("shared log, no log") << QByteArray("//standin: shared-log\r\n//standin: no-log\r\n")
+                                        << false << false << QByteArray() << QByteArray();
+    QTest::newRow("lines, odd ones out, even ones err")
+        << QByteArray("//standin: lines 2\r\n//standin: lines 3\r\n") << true << false
+        << QByteArray("standin-engine line 1 of 5\nstandin-engine line 3 of 5\nstandin-engine line 5 of 5\n")
+        << QByteArray("standin-engine line 2 of 5\nstandin-engine line 4 of 5\n");
+    QTest::newRow("exit-now prints no lines")
+        << QByteArray("//standin: lines 2\r\n//standin: exit-now\r\n") << true << false
+        << QByteArray() << QByteArray();
+}
+
+void TestStandinEngine::sharedLogAndNumberedLines()
+{
+    QFETCH(QByteArray, directives);
+    QFETCH(bool, ownLog);
+    QFETCH(bool, sharedLog);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    writeProject(directives);
+    const EngineResult result = runEngine();
+
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(QFile::exists(file("travel.log")), ownLog);
+    QCOMPARE(QFile::exists(file("__biogeme.log")), sharedLog);
+    if (sharedLog)
+        QVERIFY(readBytes(file("__biogeme.log")).startsWith("Quillbrook stand-in engine: run log\n"));
+    QCOMPARE(result.out, out);
+    QCOMPARE(result.err, err);
+}
+
 void TestStandinEngine::sleepDelaysTheEnd()
 {
     writeProject("//standin: sleep 300\r\n");
@@ -393,6 +434,8 @@ void TestStandinEngine::malformedDirectivesAreIgnored_data()
     QTest::newRow("exit with trailing text") << QByteArray("//standin: exit 3x") << true;
     QTest::newRow("negative sleep") << QByteArray("//standin: sleep -5") << true;
     QTest::newRow("flood without amount") << QByteArray("//standin: flood") << true;
+    QTest::newRow("lines without a count") << QByteArray("//standin: lines many") << true;
+    QTest::newRow("shared-log with an argument") << QByteArray("//standin: shared-log x") << true;
     QTest::newRow("crash with an argument") << QByteArray("//standin: crash now") << true;
     QTest::newRow("relative record file") << QByteArray("//standin: record calls.txt") << true;
     QTest::newRow("upper case") << QByteArray("//standin: CRASH") << true;

@@ -1,10 +1,12 @@
 // travel.mod -- Quillbrook demo project
-// Choice of travel mode (car, bus, train) for 320 trips, see travel.dat.
+// Choice of travel mode (car, bus, train) for the made-up trips of travel.dat
+// (tools/demo-data/make-travel-data.py draws them from known parameters).
 // Multinomial logit: generic time and cost coefficients, constants for
 // bus and train (car is the reference), and a car bonus for men.
+// travel_nested.mod is the same model with bus and train in one nest.
 
 [ModelDescription]
-"Demo: mode choice between car, bus and train"
+"Demo: mode choice between car, bus and train, multinomial logit"
 
 [Choice]
 CHOICE
@@ -37,9 +39,3 @@ TT_TRAIN_H = TT_TRAIN / 60
 
 [Model]
 $MNL
-
-// With the stand-in engine, lines starting with "//standin:" make the engine
-// misbehave on purpose, for example:
-//   //standin: no-report
-// (behind a comment mark here, so it has no effect; all directives are listed
-// in tools/standin-engine/README.md).

@@ -1,9 +1,6 @@
 #include "EngineContract.h"
 
-#include "core/AppError.h"
-#include "platform/ProcessLauncher.h"
-
-#include <QDir>
+#include <QFileInfo>
 
 namespace engine {
 
@@ -18,12 +15,14 @@ QString commandLine(const QString &projectName, const QString &dataName)
            + QLatin1Char(' ') + dataName;
 }
 
-void run(const QString &projectName, const QString &dataName)
+QString logFile(const QString &projectName)
 {
-    const QString program = QDir::current().absoluteFilePath(kExecutable);
-    const int error = platform::runAndWait(program, {kExecutable, projectName, dataName});
-    if (error != 0)
-        throw AppError::failedToExecute(commandLine(projectName, dataName), error);
+    const QString own = projectName + QStringLiteral(".log");
+    // Only when the run's own log is missing: an unreadable one is an
+    // error about that file.
+    if (!QFileInfo::exists(own) && QFileInfo::exists(kSharedLog))
+        return kSharedLog;
+    return own;
 }
 
 } // namespace engine

@@ -15,9 +15,9 @@ bool isPresent();
 // The command line as the user sees it in an error message.
 QString commandLine(const QString &projectName, const QString &dataName);
 
-// Runs the engine found by isPresent() on the project and waits for its end.
-// Each name reaches the engine as one argument, whatever it holds.
-// Throws "Failed to execute" when it cannot be started.
-void run(const QString &projectName, const QString &dataName);
+// The log file of the run: ProjectName + ".log", or when the engine wrote
+// none, the log of engines that write "__biogeme.log" instead (Biogeme
+// from 2.6 on).
+QString logFile(const QString &projectName);
 
 } // namespace engine

@@ -12,6 +12,8 @@ namespace engine {
 inline const QString kExecutable = QStringLiteral("biogeme.exe");
 inline const QString kSummary = QStringLiteral("summary.html");
 inline const QString kMarker = QStringLiteral("Quillbrook.bat");
+// The log as Biogeme 2.6 names it, whatever the project.
+inline const QString kSharedLog = QStringLiteral("__biogeme.log");
 
 bool isSameName(const QString &a, const QString &b,
                 Qt::CaseSensitivity letterCase = platform::kFileNameCase);

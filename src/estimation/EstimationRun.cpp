@@ -39,7 +39,7 @@ void refuseMissingEngine(const EstimationPanes &panes, OutputPages &pages)
 
 } // namespace
 
-void runEstimation(const EstimationPanes &panes, OutputPages &pages)
+void runEstimation(const EstimationPanes &panes, OutputPages &pages, const EngineWatch &watch)
 {
     requirePlainFileName(QStringLiteral("DataName"), Init.DataName);
     requirePlainFileName(QStringLiteral("ProjectName"), Init.ProjectName);
@@ -59,7 +59,12 @@ void runEstimation(const EstimationPanes &panes, OutputPages &pages)
     panes.model.save(project + QStringLiteral(".mod"), kEngineEntries);
     panes.parameters.save(project + QStringLiteral(".par"), kEngineEntries);
 
-    engine::run(project, Init.DataName);
+    {
+        RunningEngine running;
+        running.start(project, Init.DataName);
+        watch(running);
+        running.rethrowFailure();
+    }
 
     const QString reportName = project + QStringLiteral(".rep");
     if (isOutputPresent(reportName)) {
@@ -69,7 +74,7 @@ void runEstimation(const EstimationPanes &panes, OutputPages &pages)
         panes.report.clear();
         pages.bringToFront(OutputPages::Log);
     }
-    panes.log.load(project + QStringLiteral(".log"), kEngineEntries);
+    panes.log.load(engine::logFile(project), kEngineEntries);
     panes.statistics.load(project + QStringLiteral(".sta"), kEngineEntries);
 
     // When the project lives in the engine directory, this clean-up removes

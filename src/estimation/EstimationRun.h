@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RunningEngine.h"
+
 class TextPane;
 
 // The output page set: page 0 the report, 1 the log, 2 the sample statistics.
@@ -21,7 +23,8 @@ struct EstimationPanes {
 };
 
 // One estimation on the project record Init: writes the inputs into the
-// engine directory, runs the engine there, shows its outputs and copies the
-// project back. Leaves the engine directory as the current directory.
-// Throws AppError at the first failing step.
-void runEstimation(const EstimationPanes &panes, OutputPages &pages);
+// engine directory, runs the engine there, hands it to watch until it has
+// ended, shows its outputs and copies the project back. Leaves the engine
+// directory as the current directory. Throws AppError at the first failing
+// step.
+void runEstimation(const EstimationPanes &panes, OutputPages &pages, const EngineWatch &watch);

@@ -5,6 +5,7 @@
 #include "DockSplitter.h"
 #include "EditorPane.h"
 #include "ErrorDialog.h"
+#include "EstimatingWindow.h"
 #include "Panel.h"
 #include "TabPages.h"
 #include "core/CaretPosition.h"
@@ -18,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -472,6 +474,13 @@ bool TForm1::FormClose()
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
+    if (runningEngine_) {
+        // As Stop; the window closes once the run has ended.
+        closeAfterRun_ = true;
+        runningEngine_->stop();
+        event->ignore();
+        return;
+    }
     if (FormClose())
         event->accept();
     else
@@ -530,8 +539,17 @@ void TForm1::BUndoClick()
 void TForm1::EstimateClick()
 {
     ErrorDialog::guarded(this, [this] {
-        runEstimation({*MemoD, *MemoM, *MemoP, *MemoR, *MemoL, *MemoS}, *outputPages_);
+        runEstimation({*MemoD, *MemoM, *MemoP, *MemoR, *MemoL, *MemoS}, *outputPages_,
+                      [this](RunningEngine &engine) {
+                          runningEngine_ = &engine;
+                          const auto forget = qScopeGuard([this] { runningEngine_ = nullptr; });
+                          EstimatingWindow(*this, engine).waitForEnd();
+                      });
     });
+    if (closeAfterRun_) {
+        closeAfterRun_ = false;
+        close();
+    }
 }
 
 void TForm1::AboutClick()

@@ -12,6 +12,7 @@ class DockSplitter;
 class EditorPane;
 class Panel;
 class ProjectDocuments;
+class RunningEngine;
 class QLabel;
 class QPushButton;
 class QStatusBar;
@@ -164,6 +165,9 @@ private:
     std::unique_ptr<TabPages> outputPages_;
     std::unique_ptr<ProjectDocuments> documents_;
     Session session_;
+    // While ESTIMATE waits for the engine.
+    RunningEngine *runningEngine_ = nullptr;
+    bool closeAfterRun_ = false;
 };
 
 extern TForm1 *Form1;

@@ -32,7 +32,7 @@ std::optional<Number> wholeNumber(std::string_view text)
 std::string apply(std::string_view name, std::string_view argument, Directives &d)
 {
     const bool flag = name == "no-report" || name == "no-log" || name == "no-sta"
-                      || name == "crash" || name == "exit-now";
+                      || name == "crash" || name == "exit-now" || name == "shared-log";
     if (flag) {
         if (!argument.empty())
             return "takes no argument";
@@ -44,6 +44,8 @@ std::string apply(std::string_view name, std::string_view argument, Directives &
             d.writeStatistics = false;
         else if (name == "exit-now")
             d.exitNow = true;
+        else if (name == "shared-log")
+            d.sharedLog = true;
         else
             d.crash = true;
         return {};
@@ -55,12 +57,15 @@ std::string apply(std::string_view name, std::string_view argument, Directives &
         d.exitCode = code;
         return {};
     }
-    if (name == "sleep" || name == "flood") {
+    if (name == "sleep" || name == "flood" || name == "lines") {
         const auto amount = wholeNumber<std::uint64_t>(argument);
         if (!amount)
             return name == "sleep" ? "needs a number of milliseconds"
-                                   : "needs a number of megabytes";
-        (name == "sleep" ? d.sleepMilliseconds : d.floodMegabytes) += *amount;
+                   : name == "flood" ? "needs a number of megabytes"
+                                     : "needs a number of lines";
+        (name == "sleep" ? d.sleepMilliseconds
+         : name == "flood" ? d.floodMegabytes
+                           : d.numberedLines) += *amount;
         return {};
     }
     if (name == "record") {

@@ -12,12 +12,14 @@
 struct Directives {
     bool writeReport = true;
     bool writeLog = true;
+    bool sharedLog = false; // the log as __biogeme.log instead of PROJECT.log
     bool writeStatistics = true;
     bool crash = false;
     bool exitNow = false; // read neither the parameters nor the data
     std::optional<int> exitCode;
     std::uint64_t sleepMilliseconds = 0;
     std::uint64_t floodMegabytes = 0;
+    std::uint64_t numberedLines = 0;
     std::vector<std::string> recordFiles;
 
     std::vector<std::string> accepted; // the directives as written

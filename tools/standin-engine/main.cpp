@@ -19,23 +19,29 @@
 // engine misbehave on purpose:
 //     no-report        write no PROJECT.rep
 //     no-log           write no PROJECT.log
+//     shared-log       write the log as __biogeme.log, as Biogeme 2.6 does,
+//                      and no PROJECT.log
 //     no-sta           write no PROJECT.sta
 //     exit CODE        end with exit status CODE (the last one counts)
 //     crash            end through abort() after everything else
 //     exit-now         end at once: read neither the parameters nor the
 //                      data, wait and flood nothing, write the outputs as
 //                      for empty inputs (exit status 0 unless "exit" says)
+//     lines N          print N numbered lines, the odd ones to standard
+//                      output and the even ones to standard error, each
+//                      flushed at once
 //     sleep MS         wait MS milliseconds before writing the outputs
 //     flood MB         print MB mebibytes of text to standard output
 //     record FILE      append the argument vector and the current directory
 //                      to FILE, an absolute name: a line "argc: N", then each
 //                      argument on its own line exactly as received, then
 //                      a line "cwd: DIRECTORY"
-// Any number of directives combine; sleeps and floods add up. Order of
-// work: read the model, record, read parameters and data, sleep, flood,
-// write report, statistics, summary and log, then crash or exit; exit-now
-// leaves out the reading, the sleep and the flood. A malformed or unknown
-// directive is ignored with a note in the log and on standard error.
+// Any number of directives combine; lines, sleeps and floods add up. Order
+// of work: read the model, record, read parameters and data, print lines,
+// sleep, flood, write report, statistics, summary and log, then crash or
+// exit; exit-now leaves out the reading, the lines, the sleep and the
+// flood. A malformed or unknown directive is ignored with a note in the
+// log and on standard error.
 
 #include "Directives.h"
 #include "LineReader.h"
@@ -133,6 +139,7 @@ private:
     void readInputsAndWait();
     void record(const std::string &fileName);
     void flood(std::uint64_t megabytes);
+    void printLines(std::uint64_t count);
     void writeOutput(const std::string &name, const std::function<void(std::ostream &)> &write);
     void writeUnlessLeftOut(const std::string &name, bool wanted, const char *directive,
                             const std::function<void(std::ostream &)> &write);
@@ -226,6 +233,8 @@ void Run::readInputsAndWait()
     if (!data_.found)
         fail("data file " + data_.name + " not found");
 
+    if (directives_.numberedLines > 0)
+        printLines(directives_.numberedLines);
     if (directives_.sleepMilliseconds > 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(directives_.sleepMilliseconds));
         step("Slept " + std::to_string(directives_.sleepMilliseconds) + " ms");
@@ -262,6 +271,15 @@ void Run::flood(std::uint64_t megabytes)
         std::cout.write(block.data(), std::streamsize(block.size()));
     std::cout.flush();
     step("Printed " + std::to_string(megabytes) + " MB to standard output");
+}
+
+void Run::printLines(std::uint64_t count)
+{
+    for (std::uint64_t i = 1; i <= count; ++i) {
+        std::ostream &out = i % 2 == 1 ? std::cout : std::cerr;
+        out << "standin-engine line " << i << " of " << count << std::endl;
+    }
+    step("Printed " + counted(count, "numbered line"));
 }
 
 void Run::writeUnlessLeftOut(const std::string &name, bool wanted, const char *directive,
@@ -314,7 +332,7 @@ void Run::writeSummary(std::ostream &out) const
 
 void Run::writeLog() const
 {
-    const std::string name = project_ + ".log";
+    const std::string name = directives_.sharedLog ? "__biogeme.log" : project_ + ".log";
     std::ofstream out(fs::u8path(name));
     out << "Quillbrook stand-in engine: run log\n";
     for (const std::string &line : log_)

@@ -1,0 +1,115 @@
+#include "EstimatingWindow.h"
+
+#include "InputBlocker.h"
+#include "estimation/ElapsedTime.h"
+#include "estimation/RunningEngine.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+EstimatingWindow::EstimatingWindow(QWidget &over, RunningEngine &engine)
+    : QDialog(&over), over_(over), engine_(engine)
+{
+    setObjectName(QStringLiteral("EstimatingWindow"));
+    setWindowTitle(QStringLiteral("Estimating\u2026"));
+    setModal(false);
+    resize(640, 360);
+
+    outputView = new QPlainTextEdit(this);
+    outputView->setObjectName(QStringLiteral("outputView"));
+    outputView->setReadOnly(true);
+    outputView->setLineWrapMode(QPlainTextEdit::NoWrap);
+    outputView->setMaximumBlockCount(RunningEngine::kKeptLines);
+    outputView->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    elapsedLabel = new QLabel(this);
+    elapsedLabel->setObjectName(QStringLiteral("elapsedLabel"));
+    elapsedLabel->setTextFormat(Qt::PlainText);
+    stopButton = new QPushButton(QStringLiteral("Stop"), this);
+    stopButton->setObjectName(QStringLiteral("stopButton"));
+    stopButton->setAutoDefault(false);
+
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(elapsedLabel, 1);
+    bottom->addWidget(stopButton);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(outputView, 1);
+    layout->addLayout(bottom);
+
+    connect(stopButton, &QPushButton::clicked, this, [this] { stop(); });
+    refreshTimer_.setInterval(kRefreshIntervalMs);
+    connect(&refreshTimer_, &QTimer::timeout, this, [this] { refresh(); });
+    refresh();
+}
+
+void EstimatingWindow::waitForEnd()
+{
+    if (engine_.hasEnded())
+        return;
+    const InputBlocker blocker(over_, *this);
+    QEventLoop loop;
+    connect(&engine_, &RunningEngine::ended, &loop, &QEventLoop::quit);
+    QTimer::singleShot(kShowDelayMs, this, [this] {
+        if (engine_.hasEnded())
+            return;
+        refresh();
+        show();
+        raise();
+        activateWindow();
+    });
+    refreshTimer_.start();
+    loop.exec();
+    refreshTimer_.stop();
+    // Only a program that is quitting leaves the loop early.
+    if (!engine_.hasEnded())
+        engine_.stop();
+    hide();
+}
+
+void EstimatingWindow::reject()
+{
+    stop();
+}
+
+void EstimatingWindow::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    stop();
+}
+
+void EstimatingWindow::stop()
+{
+    stopButton->setEnabled(false);
+    engine_.stop();
+}
+
+void EstimatingWindow::refresh()
+{
+    try {
+        elapsedLabel->setText(QStringLiteral("Elapsed time: ")
+                              + elapsedTimeText(engine_.elapsedMilliseconds()));
+        const OutputTail &tail = engine_.output();
+        const quint64 fresh = tail.linesCompleted() - linesShown_;
+        if (fresh == 0)
+            return;
+        const int count = int(qMin<quint64>(fresh, quint64(tail.lineCount())));
+        QStringList lines;
+        lines.reserve(count);
+        for (int i = tail.lineCount() - count; i < tail.lineCount(); ++i)
+            lines << tail.line(i);
+        if (fresh >= quint64(tail.maxLines()))
+            outputView->clear();
+        outputView->appendPlainText(lines.join(QLatin1Char('\n')));
+        outputView->verticalScrollBar()->setValue(outputView->verticalScrollBar()->maximum());
+        linesShown_ = tail.linesCompleted();
+    } catch (...) {
+        // Not across the event loop: the run throws it once the engine is gone.
+        engine_.fail(std::current_exception());
+    }
+}

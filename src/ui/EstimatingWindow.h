@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QDialog>
+#include <QTimer>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class RunningEngine;
+
+// The small window over the main one while the engine runs: the engine's
+// output as it comes (the last lines the engine's tail keeps), the elapsed
+// time, and "Stop". No input reaches the main window meanwhile, but it
+// repaints, and closing it is up to its own handler.
+class EstimatingWindow : public QDialog {
+    Q_OBJECT
+
+public:
+    // The window shows only when the engine runs longer than this, so
+    // that a quick run does not flash it.
+    static constexpr int kShowDelayMs = 200;
+    static constexpr int kRefreshIntervalMs = 100;
+
+    EstimatingWindow(QWidget &over, RunningEngine &engine);
+
+    // Returns when the engine has ended, by itself or stopped.
+    void waitForEnd();
+
+    QPlainTextEdit *outputView = nullptr;
+    QLabel *elapsedLabel = nullptr;
+    QPushButton *stopButton = nullptr;
+
+protected:
+    // Escape and the window's close button stop the engine; the window
+    // goes when the engine has ended.
+    void reject() override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void stop();
+    void refresh();
+
+    QWidget &over_;
+    RunningEngine &engine_;
+    QTimer refreshTimer_;
+    quint64 linesShown_ = 0;
+};
