@@ -166,6 +166,13 @@ Figures measure(const std::string &label, std::size_t rows, bool nested, const O
     return figures;
 }
 
+std::string fixed3(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", value);
+    return text;
+}
+
 struct Target {
     std::string what;
     std::optional<double> value;
@@ -181,9 +188,9 @@ void print(const std::vector<Figures> &all)
     for (const Figures &f : all) {
         std::printf("| %s | %zu | %.1f | %.3f | %.3f | %.1f (%.1f) | %s | %s | %s |\n", f.label.c_str(), f.rows,
                     f.fileMegabytes, f.engineSeconds, f.floorSeconds, f.peakMegabytes, f.baselineMegabytes,
-                    f.finalLogLikelihood ? std::to_string(*f.finalLogLikelihood).c_str() : "—",
-                    f.referenceSeconds ? std::to_string(*f.referenceSeconds).c_str() : "absent",
-                    f.referenceLogLikelihood ? std::to_string(*f.referenceLogLikelihood).c_str() : "—");
+                    f.finalLogLikelihood ? fixed3(*f.finalLogLikelihood).c_str() : "—",
+                    f.referenceSeconds ? fixed3(*f.referenceSeconds).c_str() : "absent",
+                    f.referenceLogLikelihood ? fixed3(*f.referenceLogLikelihood).c_str() : "—");
     }
 
     std::vector<Target> targets;
