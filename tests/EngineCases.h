@@ -27,13 +27,17 @@ struct EngineRunOutcome {
     bool reportExists = false;
 };
 
-// Runs the engine in `directory` as a front end would: that directory is the current one.
+// Runs the engine in `directory` as a front end would: that directory is the current one, the
+// model and then the data file name split at its blanks.
 inline EngineRunOutcome runEngineIn(const QString &directory, const QString &model, const QString &data)
 {
     const QString previous = QDir::currentPath();
     QDir::setCurrent(directory);
+    std::vector<std::string> arguments{model.toStdString()};
+    for (const QString &word : data.split(' '))
+        arguments.push_back(word.toStdString());
     EngineRunOutcome outcome;
-    outcome.status = engine::runEngine({model.toStdString(), data.toStdString()});
+    outcome.status = engine::runEngine(arguments);
     QDir::setCurrent(previous);
     auto read = [&](const QString &suffix) {
         QFile file(directory + "/" + model + suffix);

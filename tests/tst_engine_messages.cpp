@@ -133,6 +133,27 @@ private slots:
                  run.outcome.statistics.constData());
     }
 
+    // The front end passes a data file name with blanks as several words: the file is still read,
+    // and words that name no file are an error in the log.
+    void dataFileNamesWithBlanks()
+    {
+        QTemporaryDir directory;
+        QFile model(directory.filePath("m.mod"));
+        QVERIFY(model.open(QIODevice::WriteOnly));
+        model.write(kModel);
+        model.close();
+        QFile data(directory.filePath("my data.dat"));
+        QVERIFY(data.open(QIODevice::WriteOnly));
+        data.write(dataRows(60));
+        data.close();
+        QCOMPARE(runEngineIn(directory.path(), "m", "my data.dat").status, 0);
+        const EngineRunOutcome missing = runEngineIn(directory.path(), "m", "my other.dat");
+        QCOMPARE(missing.status, 1);
+        QVERIFY2(missing.log.contains("Several data files are given; this engine reads one (and no file is named \"my other.dat\")"),
+                 missing.log.constData());
+        QVERIFY(!missing.reportExists);
+    }
+
     // A report an earlier run left must not pass for the report of a run that failed.
     void aFailedRunLeavesNoOldReport()
     {

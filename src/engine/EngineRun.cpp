@@ -24,24 +24,21 @@ constexpr size_t warningsShownInLog = 20;
 
 struct Invocation {
     std::string model;
-    std::string dataFile;
+    std::vector<std::string> dataArguments;
 };
 
 // The front end passes a data file name with blanks as several arguments; one file is read.
-Invocation parseArguments(const std::vector<std::string> &arguments)
+std::string dataFileOf(const std::vector<std::string> &arguments)
 {
     if (arguments.empty())
-        throw EngineError("Usage: " + engineName + " MODEL DATAFILE (run in the directory holding MODEL.mod)");
-    Invocation invocation{arguments[0], arguments.size() > 1 ? arguments[1] : "sample.dat"};
-    if (arguments.size() > 2) {
-        std::string joined = arguments[1];
-        for (size_t i = 2; i < arguments.size(); ++i)
-            joined += " " + arguments[i];
-        if (!fileExists(joined))
-            throw EngineError("Several data files are given; this engine reads one (no file is named \"" + joined + "\")");
-        invocation.dataFile = joined;
-    }
-    return invocation;
+        return "sample.dat";
+    std::string joined = arguments[0];
+    for (size_t i = 1; i < arguments.size(); ++i)
+        joined += " " + arguments[i];
+    if (arguments.size() > 1 && !fileExists(joined))
+        throw EngineError("Several data files are given; this engine reads one (and no file is named \"" + joined
+                          + "\")");
+    return joined;
 }
 
 class Run {
@@ -58,11 +55,12 @@ public:
         // A report left by an earlier run must not pass for this run's if this one fails.
         std::remove(reportName().c_str());
 
+        const std::string dataFile = dataFileOf(invocation_.dataArguments);
         const auto [modelName, modelText] = readFirstOf({invocation_.model + ".mod", "default.mod"}, "model file");
         log_.line("Model specification: " + modelName);
         const EngineSettings settings = readSettings();
         EstimatedModel estimated;
-        prepareEstimation(estimated, modelText, modelName, settings, invocation_.dataFile,
+        prepareEstimation(estimated, modelText, modelName, settings, dataFile,
                           [&](const std::string &text) { log_.line(text); });
         logRowWarnings(estimated.sample);
         statisticsWritten_ = true;
@@ -76,7 +74,7 @@ public:
         log_.line(result.diagnostic);
         log_.line("Final log likelihood: " + formatFixed(result.finalLogLikelihood, 3));
 
-        ReportContext context{estimated.spec, estimated.model, estimated.sample, result, {invocation_.dataFile}, timestamp_,
+        ReportContext context{estimated.spec, estimated.model, estimated.sample, result, {dataFile}, timestamp_,
                               {settings.ttestThreshold, settings.warningSign, settings.printPValue}};
         writeWholeFile(reportName(), writeReport(context));
         appendSummaryRow("summary.html", summaryRow(estimated.spec, estimated.sample, result));
@@ -149,13 +147,11 @@ private:
 
 int runEngine(const std::vector<std::string> &arguments)
 {
-    Invocation invocation;
-    try {
-        invocation = parseArguments(arguments);
-    } catch (const EngineError &error) {
-        std::fprintf(stderr, "%s\n", error.what());
+    if (arguments.empty()) {
+        std::fprintf(stderr, "Usage: %s MODEL DATAFILE (run in the directory holding MODEL.mod)\n", engineName.c_str());
         return 2;
     }
+    const Invocation invocation{arguments[0], {arguments.begin() + 1, arguments.end()}};
     RunLog log(invocation.model + ".log");
     if (!log.isOpen())
         log.line("Warning: cannot write " + invocation.model + ".log; messages go to standard output only");
