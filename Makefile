@@ -27,7 +27,7 @@ run: configure
 
 bench: configure
 	cmake --build $(BUILD_DIR) --target quillbrook-bench
-	QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/bench/quillbrook-bench
+	tests/on-framed-display.sh $(BUILD_DIR)/bench/quillbrook-bench
 
 # The Debian package, as $(BUILD_DIR)/quillbrook_<version>_<architecture>.deb.
 package: build
