@@ -5,6 +5,7 @@
 #include "core/AtomicFile.h"
 #include "ui/EditorPane.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
@@ -88,6 +89,8 @@ private slots:
     void tabReplacesASelectionSpanningLines();
     void readOnlyViewerIgnoresTypingButCopies();
     void clickIsSignalled();
+    void screenReadersSeeAMultiLineText_data();
+    void screenReadersSeeAMultiLineText();
 
     void lineOperations_data();
     void lineOperations();
@@ -540,6 +543,31 @@ void TestEditorPane::readOnlyViewerIgnoresTypingButCopies()
     QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8(text));
     QTest::keyClick(host.pane, Qt::Key_X, Qt::ControlModifier);
     QCOMPARE(host.text(), text);
+}
+
+void TestEditorPane::screenReadersSeeAMultiLineText_data()
+{
+    QTest::addColumn<Editing>("editing");
+    QTest::addColumn<bool>("readOnly");
+    QTest::newRow("editable") << Editing::Editable << false;
+    QTest::newRow("read-only") << Editing::ReadOnly << true;
+}
+
+void TestEditorPane::screenReadersSeeAMultiLineText()
+{
+    QFETCH(Editing, editing);
+    QFETCH(bool, readOnly);
+    Host host(editing, "first\r\nsecond");
+    QAccessibleInterface *described = QAccessible::queryAccessibleInterface(host.pane);
+    QVERIFY(described);
+    QCOMPARE(described->role(), QAccessible::EditableText);
+    QCOMPARE(described->state().readOnly, readOnly);
+    QCOMPARE(described->state().editable, !readOnly);
+    QVERIFY(described->state().multiLine);
+    // Not the editor's own text interface, which counts the characters
+    // from the start of the text to the caret at every repaint.
+    QVERIFY(!described->textInterface());
+    QVERIFY(!described->editableTextInterface());
 }
 
 void TestEditorPane::clickIsSignalled()

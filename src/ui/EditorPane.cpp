@@ -1,5 +1,6 @@
 #include "EditorPane.h"
 
+#include "PaneAccessibility.h"
 #include "PlainEditKeys.h"
 
 #include <QFontDatabase>
@@ -109,6 +110,7 @@ EditorPane::EditorPane(const QColor &paper, const QColor &ink, Editing editing,
                        const QByteArray &initialText, QWidget *parent)
     : QsciScintilla(parent)
 {
+    describePanesToScreenReaders(staticMetaObject.className());
     // Code page, line break mode and tabs belong to the document and are set
     // with each new one; the rest belongs to the editor.
     attachNewDocument(0);
