@@ -97,6 +97,8 @@ private slots:
 
     void positionQueries_data();
     void positionQueries();
+    void characterCountAcrossTheEditorsGap_data();
+    void characterCountAcrossTheEditorsGap();
     void caretIsTheStartOfTheSelection();
 
     void horizontalScrollBarOnlyWhileALineDoesNotFit();
@@ -647,6 +649,43 @@ void TestEditorPane::positionQueries()
     QCOMPARE(host.pane->positionFromLine(line), lineStart);
     QCOMPARE(host.pane->characterCount(lineStart, caret), column);
     QCOMPARE(host.pane->positionFromLine(4), qint64(-1));
+}
+
+void TestEditorPane::characterCountAcrossTheEditorsGap_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<qint64>("insertAt");
+    QTest::addColumn<qint64>("from");
+    QTest::addColumn<qint64>("to");
+    QTest::addColumn<qint64>("characters");
+
+    // An "X" is inserted first, which leaves the editor's gap after it.
+    // "é" is 2 bytes, "€" 3.
+    QTest::newRow("ASCII on both sides") << QByteArray("abcdefgh") << qint64(4) << qint64(0) << qint64(9)
+                                         << qint64(9);
+    QTest::newRow("ASCII, inside") << QByteArray("abcdefgh") << qint64(4) << qint64(2) << qint64(7) << qint64(5);
+    QTest::newRow("letter before the gap") << QByteArray("a\xc3\xa9" "bcdef") << qint64(6) << qint64(0)
+                                           << qint64(9) << qint64(8);
+    QTest::newRow("letter after the gap") << QByteArray("abcd\xc3\xa9" "f") << qint64(2) << qint64(0) << qint64(8)
+                                          << qint64(7);
+    QTest::newRow("letters on both sides") << QByteArray("\xe2\x82\xac" "ab\xc3\xa9") << qint64(4) << qint64(0)
+                                           << qint64(8) << qint64(5);
+}
+
+void TestEditorPane::characterCountAcrossTheEditorsGap()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(qint64, insertAt);
+    QFETCH(qint64, from);
+    QFETCH(qint64, to);
+    QFETCH(qint64, characters);
+    Host host(Editing::Editable, text);
+    host.pane->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, static_cast<unsigned long>(insertAt), "X");
+    const long gap = host.pane->SendScintilla(QsciScintillaBase::SCI_GETGAPPOSITION);
+    QVERIFY(gap > from && gap < to);
+
+    QCOMPARE(host.pane->characterCount(from, to), characters);
+    QCOMPARE(host.pane->SendScintilla(QsciScintillaBase::SCI_GETGAPPOSITION), gap);
 }
 
 void TestEditorPane::caretIsTheStartOfTheSelection()

@@ -205,8 +205,25 @@ qint64 EditorPane::positionFromLine(int line) const
     return SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
 }
 
+// The editor counts character by character, which for the caret's column
+// on a very long line takes long at every update; a stretch of plain ASCII
+// is one character a byte. The text is read on either side of the
+// editor's gap, so that it is not moved.
 qint64 EditorPane::characterCount(qint64 from, qint64 to) const
 {
+    const qint64 gap = SendScintilla(SCI_GETGAPPOSITION);
+    const auto isAscii = [this](qint64 start, qint64 end) {
+        if (start >= end)
+            return true;
+        const auto *bytes = reinterpret_cast<const char *>(SendScintilla(
+            SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), long(end - start)));
+        return QtPrivate::isAscii(QLatin1StringView(bytes, qsizetype(end - start)));
+    };
+    // The pointer comes back as long, too short for it on 64-bit Windows.
+    if constexpr (sizeof(long) >= sizeof(void *)) {
+        if (isAscii(from, qMin(to, gap)) && isAscii(qMax(from, gap), to))
+            return to - from;
+    }
     return SendScintilla(SCI_COUNTCHARACTERS, static_cast<unsigned long>(from), long(to));
 }
 
