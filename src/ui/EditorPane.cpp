@@ -19,6 +19,10 @@ constexpr int kTabWidth = 8;
 constexpr int kInitialScrollWidth = 1;
 // Room for typing after a load before the editor has to move its buffer.
 constexpr qint64 kRoomForEdits = 64 * 1024;
+// Widths of short runs of text (a data file's cells) kept for the next
+// layout: a line is laid out whole, so that a very long line costs a
+// measure of every cell, and data repeat their values. At most about 20 MB.
+constexpr unsigned long kPositionCacheEntries = 1UL << 18;
 // The only change notices the editor sends. QScintilla answers every notice
 // of a change already made by counting the characters from the start of the
 // text to the change (for accessibility), so typing at the end of a long
@@ -125,6 +129,11 @@ EditorPane::EditorPane(const QColor &paper, const QColor &ink, Editing editing,
     for (int margin = 0; margin < margins; ++margin)
         setMarginWidth(margin, 0);
 
+    // The lines on screen keep their layout between paints, not only the
+    // caret's line: a very long line on screen is laid out once, not at
+    // every paint.
+    SendScintilla(SCI_SETLAYOUTCACHE, static_cast<unsigned long>(SC_CACHE_PAGE));
+    SendScintilla(SCI_SETPOSITIONCACHE, kPositionCacheEntries);
     SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1UL);
     SendScintilla(SCI_SETSCROLLWIDTH, static_cast<unsigned long>(kInitialScrollWidth));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
