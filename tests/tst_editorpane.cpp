@@ -99,6 +99,8 @@ private slots:
     void positionQueries();
     void characterCountAcrossTheEditorsGap_data();
     void characterCountAcrossTheEditorsGap();
+    void inputMethodsSeeTheCaretsLine_data();
+    void inputMethodsSeeTheCaretsLine();
     void caretIsTheStartOfTheSelection();
 
     void horizontalScrollBarOnlyWhileALineDoesNotFit();
@@ -686,6 +688,47 @@ void TestEditorPane::characterCountAcrossTheEditorsGap()
 
     QCOMPARE(host.pane->characterCount(from, to), characters);
     QCOMPARE(host.pane->SendScintilla(QsciScintillaBase::SCI_GETGAPPOSITION), gap);
+}
+
+void TestEditorPane::inputMethodsSeeTheCaretsLine_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<qint64>("caret");
+    QTest::addColumn<QString>("surrounding");
+    QTest::addColumn<int>("cursor");
+
+    const QByteArray euro("\xe2\x82\xac");
+    QTest::newRow("middle line") << QByteArray("one\r\ntwo two\r\nthree") << qint64(8) << QStringLiteral("two two")
+                                 << 3;
+    QTest::newRow("last line, at its end") << QByteArray("one\r\nthree") << qint64(10) << QStringLiteral("three")
+                                           << 5;
+    QTest::newRow("empty line") << QByteArray("one\r\n\r\nthree") << qint64(5) << QString() << 0;
+    // The cursor counts UTF-16 units: "é" and "€" one each, the emoji two.
+    QTest::newRow("letters before the caret") << QByteArray("\xc3\xa9" "\xe2\x82\xac" "\xf0\x9f\x98\x80" "ab")
+                                              << qint64(9) << QString::fromUtf8("é€😀ab") << 4;
+    // 1024 bytes on either side at most: of 3000 "a", caret after 2500,
+    // the 1024 before it and the 500 after.
+    QTest::newRow("long line") << QByteArray(3000, 'a') << qint64(2500) << QString(1024 + 500, QLatin1Char('a'))
+                               << 1024;
+    // Of 3000 "€" (3 bytes each), caret after 1500: 1024 bytes back is
+    // inside a "€", so the text starts after it (at byte 3477, 1159 "€"
+    // in); 1024 bytes on is inside one too, so it ends before it (at
+    // byte 5523).
+    QTest::newRow("cut at whole characters") << euro.repeated(3000) << qint64(4500)
+                                             << QString::fromUtf8(euro.repeated(1841 - 1159)) << 1500 - 1159;
+}
+
+void TestEditorPane::inputMethodsSeeTheCaretsLine()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(qint64, caret);
+    QFETCH(QString, surrounding);
+    QFETCH(int, cursor);
+    Host host(Editing::Editable, text);
+    host.pane->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(caret));
+
+    QCOMPARE(host.pane->inputMethodQuery(Qt::ImSurroundingText).toString(), surrounding);
+    QCOMPARE(host.pane->inputMethodQuery(Qt::ImCursorPosition).toInt(), cursor);
 }
 
 void TestEditorPane::caretIsTheStartOfTheSelection()

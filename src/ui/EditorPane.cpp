@@ -23,6 +23,8 @@ constexpr qint64 kRoomForEdits = 64 * 1024;
 // layout: a line is laid out whole, so that a very long line costs a
 // measure of every cell, and data repeat their values. At most about 20 MB.
 constexpr unsigned long kPositionCacheEntries = 1UL << 18;
+// The text an input method is told on either side of the caret, at most.
+constexpr qint64 kSurroundingBytes = 1024;
 // The only change notices the editor sends. QScintilla answers every notice
 // of a change already made by counting the characters from the start of the
 // text to the change (for accessibility), so typing at the end of a long
@@ -234,6 +236,32 @@ qint64 EditorPane::characterCount(qint64 from, qint64 to) const
             return to - from;
     }
     return SendScintilla(SCI_COUNTCHARACTERS, static_cast<unsigned long>(from), long(to));
+}
+
+// The editor's own answer is the caret's paragraph, which in a data file
+// without blank lines is the whole text, copied and converted at each query
+// (input methods that read it ask at every key); and its cursor position
+// counts bytes, not characters.
+QVariant EditorPane::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    if (query != Qt::ImSurroundingText && query != Qt::ImCursorPosition)
+        return QsciScintilla::inputMethodQuery(query);
+    const long caret = SendScintilla(SCI_GETCURRENTPOS);
+    const long line = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(caret));
+    const long lineStart = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    const long lineEnd = SendScintilla(SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+    // Cut at whole characters: forwards at the start, backwards at the end.
+    long start = qMax(lineStart, long(caret - kSurroundingBytes));
+    if (start > lineStart)
+        start = SendScintilla(SCI_POSITIONAFTER, static_cast<unsigned long>(SendScintilla(SCI_POSITIONBEFORE, start)));
+    long end = qMin(lineEnd, long(caret + kSurroundingBytes));
+    if (end < lineEnd)
+        end = SendScintilla(SCI_POSITIONBEFORE, static_cast<unsigned long>(SendScintilla(SCI_POSITIONAFTER, end)));
+    QByteArray around = bytes(int(start), int(end));
+    around.chop(1); // the terminating NUL
+    if (query == Qt::ImCursorPosition)
+        return int(QString::fromUtf8(around.left(caret - start)).size());
+    return QString::fromUtf8(around);
 }
 
 void EditorPane::replaceContents(QByteArray bytes)
