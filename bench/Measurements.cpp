@@ -313,9 +313,7 @@ LongLineTimings WindowBench::longLine(const QString &fileName, int samples)
     const std::vector<CaretPlace> atStart{{QStringLiteral("at its start"), [&memo] { return memo.positionFromLine(1); }}};
     const std::vector<CaretPlace> atEnd{{QStringLiteral("at its end"), lineEnd}};
     timings.keys = pressKeys({{QStringLiteral("End"), XK_End}}, atStart, samples);
-    for (const KeyTimings &key :
-         pressKeys({{QStringLiteral("typed x"), XK_x}, {QStringLiteral("Left"), XK_Left}, {QStringLiteral("Home"), XK_Home}},
-                   atEnd, samples))
+    for (const KeyTimings &key : pressKeys({{QStringLiteral("Left"), XK_Left}, {QStringLiteral("Home"), XK_Home}}, atEnd, samples))
         timings.keys.push_back(key);
     return timings;
 }

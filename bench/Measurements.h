@@ -60,7 +60,7 @@ public:
     // MemoD.
     std::vector<KeyTimings> keysToFrame(int samples);
     // Loads the file, whose second line is very long, into MemoD, and times
-    // End from that line's start, then a typed x, Left and Home from its end.
+    // End from that line's start, then Left and Home from its end.
     LongLineTimings longLine(const QString &fileName, int samples);
 
 private:

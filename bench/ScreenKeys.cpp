@@ -18,7 +18,10 @@ namespace {
 constexpr qint64 kQuietMilliseconds = 150;
 // An event-loop pass this long may have been a stall with a frame to come.
 constexpr qint64 kBusyMilliseconds = 20;
-constexpr qint64 kGiveUpMilliseconds = 20000;
+// A key's frame may take long on a very long line; settling is cut short,
+// so that an editor that keeps working cannot hold the benchmark.
+constexpr qint64 kGiveUpMilliseconds = 120000;
+constexpr qint64 kLongestSettleMilliseconds = 5000;
 
 double milliseconds(const QElapsedTimer &timer)
 {
@@ -76,7 +79,7 @@ void ScreenKeys::settle()
     timer.start();
     QElapsedTimer quiet;
     quiet.start();
-    while (quiet.elapsed() < kQuietMilliseconds && timer.elapsed() < kGiveUpMilliseconds) {
+    while (quiet.elapsed() < kQuietMilliseconds && timer.elapsed() < kLongestSettleMilliseconds) {
         QElapsedTimer pass;
         pass.start();
         QCoreApplication::processEvents();
@@ -100,9 +103,14 @@ std::optional<double> ScreenKeys::press(const CaretKey &key)
         XFlush(display);
     }
 
+    // Released at once, as in typing: a key held down while the frame is
+    // awaited would repeat.
     QElapsedTimer timer;
     timer.start();
     XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
+    if (key.control)
+        XTestFakeKeyEvent(display, control, False, CurrentTime);
     XFlush(display);
     std::optional<double> lastChange;
     QElapsedTimer quiet;
@@ -123,10 +131,6 @@ std::optional<double> ScreenKeys::press(const CaretKey &key)
         QThread::usleep(300);
     }
 
-    XTestFakeKeyEvent(display, code, False, CurrentTime);
-    if (key.control)
-        XTestFakeKeyEvent(display, control, False, CurrentTime);
-    XFlush(display);
     settle();
     return lastChange;
 }

@@ -22,8 +22,8 @@ public:
     ~ScreenKeys();
 
     // Milliseconds from the key going down at the X server to the last
-    // change it makes to the watched pixels; empty when nothing changed
-    // within a few seconds. The key is released afterwards.
+    // change it makes to the watched pixels; empty when nothing changed.
+    // The key goes up at once, as in typing.
     std::optional<double> press(const CaretKey &key);
     // Runs the event loop until the watched pixels stay still.
     void settle();
