@@ -39,7 +39,7 @@ run: configure
 
 bench: configure
 	cmake --build $(BUILD_DIR) --target quillbrook-bench quillbrook-engine-bench
-	QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/bench/quillbrook-bench
+	tests/on-framed-display.sh $(BUILD_DIR)/bench/quillbrook-bench
 	$(BUILD_DIR)/bench/engine/quillbrook-engine-bench
 
 # The built-in engine cross-compiled for Windows and run under Wine.

@@ -42,7 +42,7 @@ void writeOut(QFile &file, const QByteArray &block)
 
 } // namespace
 
-void writeDataFile(const QString &fileName, qint64 bytes)
+void writeDataFile(const QString &fileName, qint64 bytes, Rows rows)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -56,18 +56,23 @@ void writeDataFile(const QString &fileName, qint64 bytes)
 
     Numbers numbers;
     qint64 written = 0;
-    while (written + block.size() < bytes) {
+    for (bool firstRow = true; written + block.size() < bytes; firstRow = false) {
+        if (rows == Rows::One && !firstRow)
+            block += '\t';
         for (int column = 0; column < kColumns; ++column) {
             if (column)
                 block += '\t';
             appendCell(block, numbers, column);
         }
-        block += "\r\n";
+        if (rows == Rows::Many)
+            block += "\r\n";
         if (block.size() >= kBlock) {
             writeOut(file, block);
             written += block.size();
             block.clear();
         }
     }
+    if (rows == Rows::One)
+        block += "\r\n";
     writeOut(file, block);
 }

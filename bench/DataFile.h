@@ -5,4 +5,7 @@
 // Writes an estimation data file of at least `bytes` bytes: a header line of
 // 28 column names, then rows of 28 tab-separated numbers, CR LF after every
 // line. The same size always gives the same file.
-void writeDataFile(const QString &fileName, qint64 bytes);
+enum class Rows { Many, One };
+void writeDataFile(const QString &fileName, qint64 bytes, Rows rows = Rows::Many);
+// With Rows::One the numbers after the header all stand on one line, as in a
+// file whose line breaks were lost.

@@ -1,20 +1,26 @@
 #include "Measurements.h"
 
 #include "PeakMemory.h"
+#include "ScreenKeys.h"
+#include "core/AtomicFile.h"
 #include "core/CaretPosition.h"
+#include "estimation/CleanBiogemeDir.h"
 #include "platform/ProcessLauncher.h"
 #include "project/ProjectRecord.h"
 #include "ui/EditorPane.h"
 #include "ui/ErrorDialog.h"
 #include "ui/MainWindow.h"
+#include "ui/Panel.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
-#include <QSaveFile>
 #include <QTest>
+#include <functional>
 #include <stdexcept>
+
+#include <X11/keysym.h>
 
 namespace {
 
@@ -39,20 +45,6 @@ void writeFile(const QString &fileName, const QByteArray &bytes)
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
         throw std::runtime_error("cannot write " + fileName.toStdString());
-}
-
-// The atomic replace the program's saves make, straight from memory.
-void replaceFile(const QString &fileName, const QByteArray &bytes)
-{
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error("cannot write " + fileName.toStdString());
-}
-
-void removeFiles(const QString &directory)
-{
-    for (const QString &name : QDir(directory).entryList(QDir::Files))
-        QFile::remove(directory + QLatin1Char('/') + name);
 }
 
 void makeDirectory(const QString &directory)
@@ -148,43 +140,70 @@ Timings WindowBench::load(const QString &fileName, int runs)
     return timings;
 }
 
+// Measured and floor in turn, each going first in every other run, so that
+// what the disk still does after one step weighs on both alike.
+template <typename Measured, typename Floor>
+void interleave(int runs, Timings &timings, Measured measured, Floor floor)
+{
+    for (int run = 0; run < runs; ++run) {
+        if (run % 2 == 0) {
+            timings.measured.push_back(measured());
+            timings.floor.push_back(floor());
+        } else {
+            timings.floor.push_back(floor());
+            timings.measured.push_back(measured());
+        }
+    }
+}
+
 Timings WindowBench::save(int runs)
 {
     const QByteArray text = textOf(*form_->MemoD);
     const QString saved = path(QStringLiteral("saved.dat"));
-    const QString floor = path(QStringLiteral("floor.dat"));
     Timings timings;
     QElapsedTimer timer;
-    for (int run = 0; run < runs; ++run) {
-        timer.start();
-        form_->MemoD->save(saved);
-        timings.measured.push_back(milliseconds(timer));
-
-        timer.start();
-        replaceFile(floor, text);
-        timings.floor.push_back(milliseconds(timer));
-    }
-    if (QFileInfo(saved).size() != text.size())
+    // The floor makes the save's own file calls, on the same file, with the
+    // text already in memory.
+    interleave(
+        runs, timings,
+        [&] {
+            timer.start();
+            form_->MemoD->save(saved);
+            return milliseconds(timer);
+        },
+        [&] {
+            timer.start();
+            writeFileAtomically(saved, text, DirectWriteFallback::Allowed);
+            return milliseconds(timer);
+        });
+    if (readFile(saved) != text)
         throw std::runtime_error("the saved file is not the text");
     return timings;
 }
 
 Timings WindowBench::estimate(int runs)
 {
-    const QString engine = path(QStringLiteral("floor-engine"));
-    const QString project = path(QStringLiteral("floor-project"));
-    const QString outputs = path(QStringLiteral("floor-outputs"));
     const QString alone = path(QStringLiteral("engine-alone"));
-    for (const QString &directory : {engine, project, outputs, alone})
-        makeDirectory(directory);
+    makeDirectory(alone);
     const QString engineAlone = alone + QStringLiteral("/biogeme.exe");
     QFile::copy(path(QStringLiteral("engine/biogeme.exe")), engineAlone);
     writeFile(alone + QStringLiteral("/model.mod"), kModel);
 
+    // One run first, for the outputs the floor reads back.
+    form_->EstimateClick();
+    const QByteArray data = textOf(*form_->MemoD);
+    const QByteArray model = textOf(*form_->MemoM);
+    const QByteArray parameters = textOf(*form_->MemoP);
+    const std::vector<std::pair<QString, QByteArray>> outputs{
+        {QStringLiteral("model.rep"), textOf(*form_->MemoR)},
+        {QStringLiteral("model.log"), textOf(*form_->MemoL)},
+        {QStringLiteral("model.sta"), textOf(*form_->MemoS)},
+    };
+
     Timings timings;
     QElapsedTimer timer;
-    // The engine on its own, before the run and before the floor alike:
-    // what the disk still does after one step weighs on the next.
+    // The engine on its own, before each step: its start is left out of
+    // both sides.
     const auto runEngineAlone = [&] {
         QDir::setCurrent(alone);
         timer.start();
@@ -192,38 +211,43 @@ Timings WindowBench::estimate(int runs)
             throw std::runtime_error("the stand-in engine does not start");
         timings.engine.push_back(milliseconds(timer));
     };
-    for (int run = 0; run < runs; ++run) {
+    const auto measured = [&] {
         runEngineAlone();
         timer.start();
         form_->EstimateClick();
-        timings.measured.push_back(milliseconds(timer));
+        const double elapsed = milliseconds(timer);
         if (!errors_.isEmpty())
             throw std::runtime_error("ESTIMATE failed: " + errors_.join(' ').toStdString());
-
-        // The engine's outputs as the run read them, for the floor to read.
-        const QByteArray data = textOf(*form_->MemoD);
-        const QByteArray model = textOf(*form_->MemoM);
-        const QByteArray parameters = textOf(*form_->MemoP);
-        const QByteArray report = textOf(*form_->MemoR);
-        writeFile(outputs + QStringLiteral("/model.rep"), report);
-        writeFile(outputs + QStringLiteral("/model.log"), textOf(*form_->MemoL));
-        writeFile(outputs + QStringLiteral("/model.sta"), textOf(*form_->MemoS));
-
-        // The run empties the engine directory before and after the engine.
+        return elapsed;
+    };
+    // The run's own file calls on the same directories, from memory: the
+    // clean-ups, the atomic writes, the chunked reads of the outputs; the
+    // engine's writing of its outputs is not timed.
+    const auto floor = [&] {
         runEngineAlone();
         timer.start();
-        removeFiles(engine);
-        replaceFile(engine + QStringLiteral("/data.dat"), data);
-        replaceFile(engine + QStringLiteral("/model.mod"), model);
-        replaceFile(engine + QStringLiteral("/model.par"), parameters);
-        for (const char *output : {"/model.rep", "/model.log", "/model.sta"})
-            readFile(outputs + QLatin1String(output));
-        removeFiles(engine);
-        replaceFile(project + QStringLiteral("/data.dat"), data);
-        replaceFile(project + QStringLiteral("/model.mod"), model);
-        replaceFile(project + QStringLiteral("/model.rep"), report);
-        timings.floor.push_back(milliseconds(timer));
-    }
+        QDir::setCurrent(Init.BiogemePath);
+        CleanBiogemeDir();
+        writeFileAtomically(Init.DataName, data, DirectWriteFallback::Allowed);
+        writeFileAtomically(Init.ProjectName + QStringLiteral(".mod"), model, DirectWriteFallback::Allowed);
+        writeFileAtomically(Init.ProjectName + QStringLiteral(".par"), parameters, DirectWriteFallback::Allowed);
+        double elapsed = milliseconds(timer);
+        for (const auto &[name, bytes] : outputs)
+            writeFile(name, bytes);
+        timer.start();
+        for (const auto &output : outputs) {
+            FileChunks chunks(output.first);
+            QByteArrayView chunk;
+            while (chunks.next(chunk)) {
+            }
+        }
+        CleanBiogemeDir();
+        writeFileAtomically(projectDataFile(Init), data, DirectWriteFallback::Allowed);
+        writeFileAtomically(projectModelFile(Init), model, DirectWriteFallback::Allowed);
+        writeFileAtomically(projectReportFile(Init), outputs.front().second, DirectWriteFallback::Allowed);
+        return elapsed + milliseconds(timer);
+    };
+    interleave(runs, timings, measured, floor);
     return timings;
 }
 
@@ -249,29 +273,84 @@ std::vector<double> WindowBench::caretQueries(int samples)
     return microseconds;
 }
 
-std::vector<double> WindowBench::keystrokes(int samples)
+std::vector<KeyTimings> WindowBench::keysToFrame(int samples)
+{
+    EditorPane &memo = *form_->MemoD;
+    // Each key moves the caret from either place, so that every press
+    // changes what is shown.
+    const std::vector<CaretKey> keys{
+        {QStringLiteral("typed x"), XK_x},         {QStringLiteral("Left"), XK_Left},
+        {QStringLiteral("Right"), XK_Right},       {QStringLiteral("Up"), XK_Up},
+        {QStringLiteral("Down"), XK_Down},         {QStringLiteral("Home"), XK_Home},
+        {QStringLiteral("End"), XK_End},           {QStringLiteral("Page Up"), XK_Page_Up},
+        {QStringLiteral("Page Down"), XK_Page_Down}, {QStringLiteral("Ctrl+Home"), XK_Home, true},
+        {QStringLiteral("Ctrl+End"), XK_End, true},
+    };
+    // Inside the last line of text (before the empty line after the final
+    // line break), and inside the fourth line.
+    constexpr qint64 kColumn = 40;
+    const std::vector<CaretPlace> places{
+        {QStringLiteral("at the end"), [&memo] { return memo.positionFromLine(memo.lineCount() - 1) + kColumn; }},
+        {QStringLiteral("near the start"), [&memo] { return memo.positionFromLine(3) + kColumn; }},
+    };
+    return pressKeys(keys, places, samples);
+}
+
+LongLineTimings WindowBench::longLine(const QString &fileName, int samples)
+{
+    EditorPane &memo = *form_->MemoD;
+    LongLineTimings timings;
+    QElapsedTimer timer;
+    timer.start();
+    memo.load(fileName);
+    memo.repaint();
+    timings.loadMilliseconds = milliseconds(timer);
+
+    // The long line is the second, after the header.
+    const auto lineEnd = [&memo] {
+        return qint64(memo.SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, 1UL));
+    };
+    const std::vector<CaretPlace> atStart{{QStringLiteral("at its start"), [&memo] { return memo.positionFromLine(1); }}};
+    const std::vector<CaretPlace> atEnd{{QStringLiteral("at its end"), lineEnd}};
+    timings.keys = pressKeys({{QStringLiteral("End"), XK_End}}, atStart, samples);
+    for (const KeyTimings &key : pressKeys({{QStringLiteral("Left"), XK_Left}, {QStringLiteral("Home"), XK_Home}}, atEnd, samples))
+        timings.keys.push_back(key);
+    return timings;
+}
+
+std::vector<KeyTimings> WindowBench::pressKeys(const std::vector<CaretKey> &keys,
+                                               const std::vector<CaretPlace> &places, int samples)
 {
     EditorPane &memo = *form_->MemoD;
     form_->activateWindow();
     if (!QTest::qWaitForWindowActive(form_.get()))
         throw std::runtime_error("the main window does not become active");
     memo.setFocus();
-    memo.SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
-    QCoreApplication::processEvents();
+    // A blinking caret would change the pixels with no key pressed.
+    memo.SendScintilla(QsciScintillaBase::SCI_SETCARETPERIOD, 0UL);
+    // The data pane: the editor and the caret position label.
+    const std::unique_ptr<ScreenKeys> screen = ScreenKeys::create(*form_->Panel1);
+    if (!screen)
+        return {};
 
-    std::vector<double> times;
-    QElapsedTimer timer;
-    for (int sample = 0; sample < samples; ++sample) {
-        const QString before = form_->LPosD->text();
-        timer.start();
-        QTest::keyClick(&memo, Qt::Key_X);
-        while (form_->LPosD->text() == before && timer.elapsed() < 10000)
-            QCoreApplication::processEvents();
-        if (form_->LPosD->text() == before)
-            throw std::runtime_error("LPosD does not follow the typing");
-        times.push_back(milliseconds(timer));
+    std::vector<KeyTimings> timings;
+    for (const CaretPlace &place : places) {
+        for (const CaretKey &key : keys) {
+            KeyTimings timing{key.name, place.name, {}};
+            for (int sample = 0; sample < samples; ++sample) {
+                memo.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(place.position()));
+                screen->settle();
+                const std::optional<double> shown = screen->press(key);
+                if (!shown) {
+                    timing.milliseconds.clear();
+                    break;
+                }
+                timing.milliseconds.push_back(*shown);
+            }
+            timings.push_back(timing);
+        }
     }
-    return times;
+    return timings;
 }
 
 std::optional<LoadMemory> measureLoadMemory(const QString &fileName)

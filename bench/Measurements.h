@@ -1,13 +1,30 @@
 #pragma once
 
+#include "ScreenKeys.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 class TForm1;
+
+// One key pressed with the caret at one place, again and again.
+struct KeyTimings {
+    QString key;
+    QString place;
+    std::vector<double> milliseconds; // empty: the key changed nothing shown
+};
+
+// A file with one very long line: its load through to the first paint, then
+// keys on that line.
+struct LongLineTimings {
+    double loadMilliseconds = 0;
+    std::vector<KeyTimings> keys;
+};
 
 // Times in milliseconds, one per run: the program's own step and its floor,
 // the least the same work can cost, measured in turn with it.
@@ -27,22 +44,33 @@ public:
     // A load of the file into MemoD through to its first paint; the floor
     // is one bare append of the same text to a fresh pane.
     Timings load(const QString &fileName, int runs);
-    // A save of MemoD; the floor writes the same bytes from memory through
-    // the same atomic replace. MemoD holds the last file loaded.
+    // A save of MemoD; the floor writes the same bytes from memory with the
+    // save's own file calls. MemoD holds the last file loaded.
     Timings save(int runs);
-    // The whole ESTIMATE handler; the floor makes the same reads and writes
-    // from memory, without the editors and the engine. The engine is also
-    // timed on its own.
+    // The whole ESTIMATE handler; the floor makes the run's own clean-ups,
+    // writes and reads on the same directories, from memory, without the
+    // editors and the engine. The engine is timed on its own before each.
     Timings estimate(int runs);
     // Microseconds for one caret position query with the caret on the
     // last line, each sample the mean of many.
     std::vector<double> caretQueries(int samples);
-    // Milliseconds from one key typed at the end of MemoD to the new
-    // position in LPosD. Leaves the typed keys in MemoD.
-    std::vector<double> keystrokes(int samples);
+    // Milliseconds from each key going down to its frame on the screen,
+    // with the caret inside the last line of MemoD's text and inside its
+    // fourth line; empty off the xcb platform. Leaves the typed keys in
+    // MemoD.
+    std::vector<KeyTimings> keysToFrame(int samples);
+    // Loads the file, whose second line is very long, into MemoD, and times
+    // End from that line's start, then Left and Home from its end.
+    LongLineTimings longLine(const QString &fileName, int samples);
 
 private:
+    struct CaretPlace {
+        QString name;
+        std::function<qint64()> position;
+    };
     QString path(const QString &name) const;
+    std::vector<KeyTimings> pressKeys(const std::vector<CaretKey> &keys, const std::vector<CaretPlace> &places,
+                                      int samples);
 
     QString directory_;
     std::unique_ptr<TForm1> form_;

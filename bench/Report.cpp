@@ -1,11 +1,17 @@
 #include "Report.h"
 
 #include <QString>
+#include <QStringList>
 #include <algorithm>
 
 namespace {
 
 constexpr double kMegabyte = 1e6;
+constexpr double kKeyToFrameMilliseconds = 30;
+// A file with one very long line is no data to edit, but it must not freeze
+// the window.
+constexpr double kLongLineLoadMilliseconds = 3000;
+constexpr double kLongLineKeyMilliseconds = 3000;
 
 struct Target {
     QString figure;
@@ -53,9 +59,92 @@ void printFigures(QTextStream &out, const std::vector<SizeFigures> &sizes)
         out << " | file " << number(size.fileBytes / kMegabyte, 1) << " |\n";
         out << "| " << label << " | caret query, µs | " << spread(size.caretMicroseconds, 2)
             << " | — |\n";
-        out << "| " << label << " | keystroke, ms | " << spread(size.keystrokeMilliseconds, 2)
-            << " | — |\n";
     }
+}
+
+QStringList placesOf(const std::vector<KeyFigures> &keys)
+{
+    QStringList places;
+    for (const KeyFigures &key : keys) {
+        if (!places.contains(key.place))
+            places << key.place;
+    }
+    return places;
+}
+
+// Key press to frame on screen, one row a key, one column a caret place.
+void printKeys(QTextStream &out, const QString &title, const std::vector<KeyFigures> &keys)
+{
+    const QStringList places = placesOf(keys);
+    if (places.isEmpty())
+        return;
+    out << "\n| " << title << ": key to frame, ms |";
+    for (const QString &place : places)
+        out << ' ' << place << " |";
+    out << "\n|---|" << QStringLiteral("---|").repeated(places.size()) << '\n';
+    QStringList names;
+    for (const KeyFigures &key : keys) {
+        if (!names.contains(key.key))
+            names << key.key;
+    }
+    for (const QString &name : names) {
+        out << "| " << name << " |";
+        for (const QString &place : places) {
+            const auto found = std::find_if(keys.begin(), keys.end(), [&](const KeyFigures &key) {
+                return key.key == name && key.place == place;
+            });
+            out << ' '
+                << (found == keys.end() ? QStringLiteral("—")
+                    : found->milliseconds ? spread(*found->milliseconds, 1)
+                                          : QStringLiteral("nothing shown"))
+                << " |";
+        }
+        out << '\n';
+    }
+}
+
+// The slowest key at each place: one that showed nothing counts as missed.
+void addKeyTargets(std::vector<Target> &targets, const QString &label, const std::vector<KeyFigures> &keys,
+                   double limit)
+{
+    const QStringList places = placesOf(keys);
+    if (places.isEmpty()) {
+        targets.push_back({"slowest key to frame (xcb only)", label, std::nullopt, limit, " ms"});
+        return;
+    }
+    for (const QString &place : places) {
+        std::optional<double> slowest = 0.0;
+        QString which;
+        for (const KeyFigures &key : keys) {
+            if (key.place != place)
+                continue;
+            if (!key.milliseconds) {
+                slowest.reset();
+                which = key.key;
+                break;
+            }
+            if (key.milliseconds->median > *slowest) {
+                slowest = key.milliseconds->median;
+                which = key.key;
+            }
+        }
+        targets.push_back(
+            {QStringLiteral("slowest key to frame %1 (%2)").arg(place, which), label, slowest, limit, " ms"});
+    }
+}
+
+// Fixed costs are left out: the engine process's start, timed on its own,
+// and the memory the empty window holds before any load.
+double withoutEngine(const SizeFigures &size)
+{
+    return size.estimate.median - size.engineAlone.median;
+}
+
+std::optional<double> memoryGrowth(const SizeFigures &size)
+{
+    if (!size.peakBytes || !size.baselineBytes)
+        return std::nullopt;
+    return double(*size.peakBytes - *size.baselineBytes);
 }
 
 std::vector<Target> targetsOf(const std::vector<SizeFigures> &sizes)
@@ -65,14 +154,14 @@ std::vector<Target> targetsOf(const std::vector<SizeFigures> &sizes)
         const QString label = sizeLabel(size);
         targets.push_back({"load ÷ floor", label, size.load.median / size.loadFloor.median, 1.15, {}});
         targets.push_back({"save ÷ floor", label, size.save.median / size.saveFloor.median, 1.5, {}});
-        targets.push_back({"estimate ÷ floor", label,
-                           size.estimate.median / size.estimateFloor.median, 1.5, {}});
+        targets.push_back({"estimate without the engine's start ÷ floor", label,
+                           withoutEngine(size) / size.estimateFloor.median, 1.5, {}});
         std::optional<double> memory;
-        if (size.peakBytes)
-            memory = double(*size.peakBytes) / double(size.fileBytes);
-        targets.push_back({"peak memory ÷ file size", label, memory, 3, {}});
+        if (const std::optional<double> growth = memoryGrowth(size))
+            memory = *growth / double(size.fileBytes);
+        targets.push_back({"peak memory's growth ÷ file size", label, memory, 3, {}});
         targets.push_back({"caret query", label, size.caretMicroseconds.median, 20, " µs"});
-        targets.push_back({"keystroke", label, size.keystrokeMilliseconds.median, 2, " ms"});
+        addKeyTargets(targets, label, size.keys, kKeyToFrameMilliseconds);
     }
 
     // Growth from the smallest file to the largest: per-MB figures at the
@@ -88,9 +177,9 @@ std::vector<Target> targetsOf(const std::vector<SizeFigures> &sizes)
                            perMegabyte(large.load.median, large) / perMegabyte(small.load.median, small),
                            1.1, {}});
         std::optional<double> memory;
-        if (small.peakBytes && large.peakBytes)
-            memory = perMegabyte(double(*large.peakBytes), large) / perMegabyte(double(*small.peakBytes), small);
-        targets.push_back({"peak memory per MB, growth", label, memory, 1.1, {}});
+        if (memoryGrowth(small) && memoryGrowth(large))
+            memory = perMegabyte(*memoryGrowth(large), large) / perMegabyte(*memoryGrowth(small), small);
+        targets.push_back({"peak memory's growth per MB, growth", label, memory, 1.1, {}});
     }
     return targets;
 }
@@ -108,35 +197,43 @@ Summary summarize(std::vector<double> samples)
     return {median, samples.front(), samples.back()};
 }
 
-// Costs that do not grow with the file, beside the figures they weigh on.
+// Costs that do not grow with the file, left out of the targets above.
 void printFixedCosts(QTextStream &out, const std::vector<SizeFigures> &sizes)
 {
-    out << "\nFixed costs:\n";
+    out << "\nFixed costs, left out of the targets:\n";
     for (const SizeFigures &size : sizes) {
-        out << "- " << sizeLabel(size) << ": the engine alone takes " << number(size.engineAlone.median, 1)
-            << " ms of the estimate; without it, estimate ÷ floor is "
-            << number((size.estimate.median - size.engineAlone.median) / size.estimateFloor.median);
-        if (size.peakBytes && size.baselineBytes) {
-            out << "; the window alone holds " << number(*size.baselineBytes / kMegabyte, 1)
-                << " MB, the load adds "
-                << number(double(*size.peakBytes - *size.baselineBytes) / double(size.fileBytes))
-                << " × the file";
-        }
+        out << "- " << sizeLabel(size) << ": the engine's start takes " << number(size.engineAlone.median, 1)
+            << " ms of the estimate";
+        if (size.baselineBytes)
+            out << "; the empty window holds " << number(*size.baselineBytes / kMegabyte, 1) << " MB";
         out << ".\n";
     }
 }
 
-bool printReport(QTextStream &out, const std::vector<SizeFigures> &sizes)
+bool printReport(QTextStream &out, const std::vector<SizeFigures> &sizes,
+                 const std::optional<LongLineFigures> &longLine)
 {
     out << "Medians, with the least and the greatest, of";
     for (const SizeFigures &size : sizes)
         out << (&size == &sizes.front() ? " " : ", ") << size.runs << " runs at " << sizeLabel(size);
     out << ".\n\n";
     printFigures(out, sizes);
+    for (const SizeFigures &size : sizes)
+        printKeys(out, sizeLabel(size), size.keys);
+    if (longLine) {
+        out << "\nOne line of " << number(longLine->lineBytes / kMegabyte, 1)
+            << " MB: load through to the first paint " << number(longLine->loadMilliseconds, 0) << " ms.\n";
+        printKeys(out, QStringLiteral("one long line"), longLine->keys);
+    }
 
     out << "\n| size | figure | measured | target | met |\n|---|---|---|---|---|\n";
     int met = 0;
-    const std::vector<Target> targets = targetsOf(sizes);
+    std::vector<Target> targets = targetsOf(sizes);
+    if (longLine) {
+        const QString label = QStringLiteral("one long line");
+        targets.push_back({"load", label, longLine->loadMilliseconds, kLongLineLoadMilliseconds, " ms"});
+        addKeyTargets(targets, label, longLine->keys, kLongLineKeyMilliseconds);
+    }
     for (const Target &target : targets) {
         const bool ok = target.value && *target.value <= target.limit;
         met += ok ? 1 : 0;

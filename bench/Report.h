@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QTextStream>
 #include <optional>
 #include <vector>
@@ -12,6 +13,13 @@ struct Summary {
 
 Summary summarize(std::vector<double> samples);
 
+// One key at one place: from the key going down to its frame on screen.
+struct KeyFigures {
+    QString key;
+    QString place;
+    std::optional<Summary> milliseconds; // empty: nothing was shown
+};
+
 // Everything measured for one data file.
 struct SizeFigures {
     int megabytes = 0;
@@ -21,11 +29,19 @@ struct SizeFigures {
     Summary save, saveFloor;
     Summary estimate, estimateFloor, engineAlone;
     Summary caretMicroseconds;
-    Summary keystrokeMilliseconds;
+    std::vector<KeyFigures> keys; // empty off the xcb platform
     std::optional<qint64> peakBytes;
     std::optional<qint64> baselineBytes;
 };
 
+// The file with one very long line.
+struct LongLineFigures {
+    qint64 lineBytes = 0;
+    double loadMilliseconds = 0;
+    std::vector<KeyFigures> keys;
+};
+
 // The figures as a table, then each ratio beside its target, the line
 // "targets met: K of N", and what the fixed costs are. Returns K == N.
-bool printReport(QTextStream &out, const std::vector<SizeFigures> &sizes);
+bool printReport(QTextStream &out, const std::vector<SizeFigures> &sizes,
+                 const std::optional<LongLineFigures> &longLine);

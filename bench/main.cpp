@@ -2,15 +2,17 @@
 //
 // For data files of 5, 50 and 200 MB (made here, in a temporary directory)
 // it times loading into the data pane, saving it, a whole estimation run
-// with the stand-in engine told to end at once, the caret position query and
-// one keystroke, each beside the least the same work can cost, and measures
-// the peak memory of a load in a fresh process. It prints the figures, each
-// ratio beside its target and "targets met: K of N".
+// with the stand-in engine told to end at once and the caret position query,
+// each beside the least the same work can cost; it times keys pressed through
+// the X server, from the key going down to its frame on the screen, and
+// measures the peak memory of a load in a fresh process. It prints the
+// figures, each beside its target and "targets met: K of N".
 //
 //   quillbrook-bench [--runs N] [--sizes 5,50,200]   (at least N runs a size)
 //   quillbrook-bench --peak-memory FILE   (the fresh process: one load)
 //
-// Run it offscreen on a quiet machine: QT_QPA_PLATFORM=offscreen, or `make bench`.
+// Run it on an X server with the xcb platform, on a quiet machine: `make
+// bench` starts one of its own.
 #include "DataFile.h"
 #include "Measurements.h"
 #include "Report.h"
@@ -30,12 +32,14 @@ constexpr int kDefaultRuns = 5;
 constexpr int kMegabytesOfRuns = 400;
 constexpr int kMostRuns = 25;
 constexpr int kCaretSamples = 100;
-constexpr int kKeystrokes = 50;
+constexpr int kKeyPresses = 7;
+constexpr int kLongLineKeyPresses = 3;
 constexpr qint64 kMegabyte = 1000 * 1000;
 
 struct Options {
     int runs = kDefaultRuns;
     QList<int> megabytes{5, 50, 200};
+    int longLineMegabytes = 100; // 0: not measured
     QString peakMemoryFile;
 };
 
@@ -56,6 +60,9 @@ Options parse(const QStringList &arguments)
                 if (!ok || options.megabytes.back() <= 0)
                     break;
             }
+        } else if (argument == "--long-line") {
+            options.longLineMegabytes = value.toInt(&ok);
+            ok = ok && options.longLineMegabytes >= 0;
         } else if (argument == "--peak-memory") {
             options.peakMemoryFile = value;
             ok = !value.isEmpty();
@@ -63,10 +70,22 @@ Options parse(const QStringList &arguments)
             ok = false;
         }
         if (!ok)
-            throw std::invalid_argument("usage: quillbrook-bench [--runs N] [--sizes 5,50,200]");
+            throw std::invalid_argument(
+                "usage: quillbrook-bench [--runs N] [--sizes 5,50,200] [--long-line 100]");
         ++i;
     }
     return options;
+}
+
+std::vector<KeyFigures> summarizeKeys(const std::vector<KeyTimings> &keys)
+{
+    std::vector<KeyFigures> figures;
+    for (const KeyTimings &key : keys) {
+        figures.push_back({key.key, key.place, {}});
+        if (!key.milliseconds.empty())
+            figures.back().milliseconds = summarize(key.milliseconds);
+    }
+    return figures;
 }
 
 // The peak memory of one load, measured in a fresh process so that nothing
@@ -113,9 +132,26 @@ SizeFigures measureSize(int megabytes, int leastRuns, const QString &directory, 
     figures.estimate = summarize(estimate.measured);
     figures.estimateFloor = summarize(estimate.floor);
     figures.engineAlone = summarize(estimate.engine);
-    progress << "  " << megabytes << " MB: caret and keystrokes\n" << Qt::flush;
+    progress << "  " << megabytes << " MB: caret queries\n" << Qt::flush;
     figures.caretMicroseconds = summarize(bench.caretQueries(kCaretSamples));
-    figures.keystrokeMilliseconds = summarize(bench.keystrokes(kKeystrokes));
+    progress << "  " << megabytes << " MB: keys to frame\n" << Qt::flush;
+    figures.keys = summarizeKeys(bench.keysToFrame(kKeyPresses));
+    return figures;
+}
+
+// One load of a file whose data stand on one line, then keys on that line.
+LongLineFigures measureLongLine(int megabytes, const QString &directory, QTextStream &progress)
+{
+    const QString data = directory + QStringLiteral("/one-line-%1MB.dat").arg(megabytes);
+    progress << "  one " << megabytes << " MB line: making the data file\n" << Qt::flush;
+    writeDataFile(data, megabytes * kMegabyte, Rows::One);
+    WindowBench bench(directory);
+    progress << "  one " << megabytes << " MB line: load and keys\n" << Qt::flush;
+    const LongLineTimings timings = bench.longLine(data, kLongLineKeyPresses);
+    LongLineFigures figures;
+    figures.lineBytes = QFileInfo(data).size();
+    figures.loadMilliseconds = timings.loadMilliseconds;
+    figures.keys = summarizeKeys(timings.keys);
     return figures;
 }
 
@@ -148,7 +184,14 @@ int main(int argc, char **argv)
                 throw std::runtime_error("no temporary directory");
             sizes.push_back(measureSize(megabytes, options.runs, directory.path(), progress));
         }
-        printReport(out, sizes);
+        std::optional<LongLineFigures> longLine;
+        if (options.longLineMegabytes > 0) {
+            QTemporaryDir directory;
+            if (!directory.isValid())
+                throw std::runtime_error("no temporary directory");
+            longLine = measureLongLine(options.longLineMegabytes, directory.path(), progress);
+        }
+        printReport(out, sizes, longLine);
         return 0;
     } catch (const std::exception &error) {
         progress << "quillbrook-bench: " << error.what() << '\n';

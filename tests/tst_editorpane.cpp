@@ -5,6 +5,7 @@
 #include "core/AtomicFile.h"
 #include "ui/EditorPane.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
@@ -88,12 +89,18 @@ private slots:
     void tabReplacesASelectionSpanningLines();
     void readOnlyViewerIgnoresTypingButCopies();
     void clickIsSignalled();
+    void screenReadersSeeAMultiLineText_data();
+    void screenReadersSeeAMultiLineText();
 
     void lineOperations_data();
     void lineOperations();
 
     void positionQueries_data();
     void positionQueries();
+    void characterCountAcrossTheEditorsGap_data();
+    void characterCountAcrossTheEditorsGap();
+    void inputMethodsSeeTheCaretsLine_data();
+    void inputMethodsSeeTheCaretsLine();
     void caretIsTheStartOfTheSelection();
 
     void horizontalScrollBarOnlyWhileALineDoesNotFit();
@@ -542,6 +549,31 @@ void TestEditorPane::readOnlyViewerIgnoresTypingButCopies()
     QCOMPARE(host.text(), text);
 }
 
+void TestEditorPane::screenReadersSeeAMultiLineText_data()
+{
+    QTest::addColumn<Editing>("editing");
+    QTest::addColumn<bool>("readOnly");
+    QTest::newRow("editable") << Editing::Editable << false;
+    QTest::newRow("read-only") << Editing::ReadOnly << true;
+}
+
+void TestEditorPane::screenReadersSeeAMultiLineText()
+{
+    QFETCH(Editing, editing);
+    QFETCH(bool, readOnly);
+    Host host(editing, "first\r\nsecond");
+    QAccessibleInterface *described = QAccessible::queryAccessibleInterface(host.pane);
+    QVERIFY(described);
+    QCOMPARE(described->role(), QAccessible::EditableText);
+    QCOMPARE(described->state().readOnly, readOnly);
+    QCOMPARE(described->state().editable, !readOnly);
+    QVERIFY(described->state().multiLine);
+    // Not the editor's own text interface, which counts the characters
+    // from the start of the text to the caret at every repaint.
+    QVERIFY(!described->textInterface());
+    QVERIFY(!described->editableTextInterface());
+}
+
 void TestEditorPane::clickIsSignalled()
 {
     Host host(Editing::Editable, "text");
@@ -619,6 +651,84 @@ void TestEditorPane::positionQueries()
     QCOMPARE(host.pane->positionFromLine(line), lineStart);
     QCOMPARE(host.pane->characterCount(lineStart, caret), column);
     QCOMPARE(host.pane->positionFromLine(4), qint64(-1));
+}
+
+void TestEditorPane::characterCountAcrossTheEditorsGap_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<qint64>("insertAt");
+    QTest::addColumn<qint64>("from");
+    QTest::addColumn<qint64>("to");
+    QTest::addColumn<qint64>("characters");
+
+    // An "X" is inserted first, which leaves the editor's gap after it.
+    // "é" is 2 bytes, "€" 3.
+    QTest::newRow("ASCII on both sides") << QByteArray("abcdefgh") << qint64(4) << qint64(0) << qint64(9)
+                                         << qint64(9);
+    QTest::newRow("ASCII, inside") << QByteArray("abcdefgh") << qint64(4) << qint64(2) << qint64(7) << qint64(5);
+    QTest::newRow("letter before the gap") << QByteArray("a\xc3\xa9" "bcdef") << qint64(6) << qint64(0)
+                                           << qint64(9) << qint64(8);
+    QTest::newRow("letter after the gap") << QByteArray("abcd\xc3\xa9" "f") << qint64(2) << qint64(0) << qint64(8)
+                                          << qint64(7);
+    QTest::newRow("letters on both sides") << QByteArray("\xe2\x82\xac" "ab\xc3\xa9") << qint64(4) << qint64(0)
+                                           << qint64(8) << qint64(5);
+}
+
+void TestEditorPane::characterCountAcrossTheEditorsGap()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(qint64, insertAt);
+    QFETCH(qint64, from);
+    QFETCH(qint64, to);
+    QFETCH(qint64, characters);
+    Host host(Editing::Editable, text);
+    host.pane->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, static_cast<unsigned long>(insertAt), "X");
+    const long gap = host.pane->SendScintilla(QsciScintillaBase::SCI_GETGAPPOSITION);
+    QVERIFY(gap > from && gap < to);
+
+    QCOMPARE(host.pane->characterCount(from, to), characters);
+    QCOMPARE(host.pane->SendScintilla(QsciScintillaBase::SCI_GETGAPPOSITION), gap);
+}
+
+void TestEditorPane::inputMethodsSeeTheCaretsLine_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<qint64>("caret");
+    QTest::addColumn<QString>("surrounding");
+    QTest::addColumn<int>("cursor");
+
+    const QByteArray euro("\xe2\x82\xac");
+    QTest::newRow("middle line") << QByteArray("one\r\ntwo two\r\nthree") << qint64(8) << QStringLiteral("two two")
+                                 << 3;
+    QTest::newRow("last line, at its end") << QByteArray("one\r\nthree") << qint64(10) << QStringLiteral("three")
+                                           << 5;
+    QTest::newRow("empty line") << QByteArray("one\r\n\r\nthree") << qint64(5) << QString() << 0;
+    // The cursor counts UTF-16 units: "é" and "€" one each, the emoji two.
+    QTest::newRow("letters before the caret") << QByteArray("\xc3\xa9" "\xe2\x82\xac" "\xf0\x9f\x98\x80" "ab")
+                                              << qint64(9) << QString::fromUtf8("é€😀ab") << 4;
+    // 1024 bytes on either side at most: of 3000 "a", caret after 2500,
+    // the 1024 before it and the 500 after.
+    QTest::newRow("long line") << QByteArray(3000, 'a') << qint64(2500) << QString(1024 + 500, QLatin1Char('a'))
+                               << 1024;
+    // Of 3000 "€" (3 bytes each), caret after 1500: 1024 bytes back is
+    // inside a "€", so the text starts after it (at byte 3477, 1159 "€"
+    // in); 1024 bytes on is inside one too, so it ends before it (at
+    // byte 5523).
+    QTest::newRow("cut at whole characters") << euro.repeated(3000) << qint64(4500)
+                                             << QString::fromUtf8(euro.repeated(1841 - 1159)) << 1500 - 1159;
+}
+
+void TestEditorPane::inputMethodsSeeTheCaretsLine()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(qint64, caret);
+    QFETCH(QString, surrounding);
+    QFETCH(int, cursor);
+    Host host(Editing::Editable, text);
+    host.pane->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(caret));
+
+    QCOMPARE(host.pane->inputMethodQuery(Qt::ImSurroundingText).toString(), surrounding);
+    QCOMPARE(host.pane->inputMethodQuery(Qt::ImCursorPosition).toInt(), cursor);
 }
 
 void TestEditorPane::caretIsTheStartOfTheSelection()

@@ -1,5 +1,6 @@
 #include "EditorPane.h"
 
+#include "PaneAccessibility.h"
 #include "PlainEditKeys.h"
 
 #include <QFontDatabase>
@@ -18,6 +19,12 @@ constexpr int kTabWidth = 8;
 constexpr int kInitialScrollWidth = 1;
 // Room for typing after a load before the editor has to move its buffer.
 constexpr qint64 kRoomForEdits = 64 * 1024;
+// Widths of short runs of text (a data file's cells) kept for the next
+// layout: a line is laid out whole, so that a very long line costs a
+// measure of every cell, and data repeat their values. At most about 20 MB.
+constexpr unsigned long kPositionCacheEntries = 1UL << 18;
+// The text an input method is told on either side of the caret, at most.
+constexpr qint64 kSurroundingBytes = 1024;
 // The only change notices the editor sends. QScintilla answers every notice
 // of a change already made by counting the characters from the start of the
 // text to the change (for accessibility), so typing at the end of a long
@@ -109,6 +116,7 @@ EditorPane::EditorPane(const QColor &paper, const QColor &ink, Editing editing,
                        const QByteArray &initialText, QWidget *parent)
     : QsciScintilla(parent)
 {
+    describePanesToScreenReaders(staticMetaObject.className());
     // Code page, line break mode and tabs belong to the document and are set
     // with each new one; the rest belongs to the editor.
     attachNewDocument(0);
@@ -123,6 +131,11 @@ EditorPane::EditorPane(const QColor &paper, const QColor &ink, Editing editing,
     for (int margin = 0; margin < margins; ++margin)
         setMarginWidth(margin, 0);
 
+    // The lines on screen keep their layout between paints, not only the
+    // caret's line: a very long line on screen is laid out once, not at
+    // every paint.
+    SendScintilla(SCI_SETLAYOUTCACHE, static_cast<unsigned long>(SC_CACHE_PAGE));
+    SendScintilla(SCI_SETPOSITIONCACHE, kPositionCacheEntries);
     SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1UL);
     SendScintilla(SCI_SETSCROLLWIDTH, static_cast<unsigned long>(kInitialScrollWidth));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -203,9 +216,52 @@ qint64 EditorPane::positionFromLine(int line) const
     return SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
 }
 
+// The editor counts character by character, which for the caret's column
+// on a very long line takes long at every update; a stretch of plain ASCII
+// is one character a byte. The text is read on either side of the
+// editor's gap, so that it is not moved.
 qint64 EditorPane::characterCount(qint64 from, qint64 to) const
 {
+    const qint64 gap = SendScintilla(SCI_GETGAPPOSITION);
+    const auto isAscii = [this](qint64 start, qint64 end) {
+        if (start >= end)
+            return true;
+        const auto *bytes = reinterpret_cast<const char *>(SendScintilla(
+            SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), long(end - start)));
+        return QtPrivate::isAscii(QLatin1StringView(bytes, qsizetype(end - start)));
+    };
+    // The pointer comes back as long, too short for it on 64-bit Windows.
+    if constexpr (sizeof(long) >= sizeof(void *)) {
+        if (isAscii(from, qMin(to, gap)) && isAscii(qMax(from, gap), to))
+            return to - from;
+    }
     return SendScintilla(SCI_COUNTCHARACTERS, static_cast<unsigned long>(from), long(to));
+}
+
+// The editor's own answer is the caret's paragraph, which in a data file
+// without blank lines is the whole text, copied and converted at each query
+// (input methods that read it ask at every key); and its cursor position
+// counts bytes, not characters.
+QVariant EditorPane::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    if (query != Qt::ImSurroundingText && query != Qt::ImCursorPosition)
+        return QsciScintilla::inputMethodQuery(query);
+    const long caret = SendScintilla(SCI_GETCURRENTPOS);
+    const long line = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(caret));
+    const long lineStart = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    const long lineEnd = SendScintilla(SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+    // Cut at whole characters: forwards at the start, backwards at the end.
+    long start = qMax(lineStart, long(caret - kSurroundingBytes));
+    if (start > lineStart)
+        start = SendScintilla(SCI_POSITIONAFTER, static_cast<unsigned long>(SendScintilla(SCI_POSITIONBEFORE, start)));
+    long end = qMin(lineEnd, long(caret + kSurroundingBytes));
+    if (end < lineEnd)
+        end = SendScintilla(SCI_POSITIONBEFORE, static_cast<unsigned long>(SendScintilla(SCI_POSITIONAFTER, end)));
+    QByteArray around = bytes(int(start), int(end));
+    around.chop(1); // the terminating NUL
+    if (query == Qt::ImCursorPosition)
+        return int(QString::fromUtf8(around.left(caret - start)).size());
+    return QString::fromUtf8(around);
 }
 
 void EditorPane::replaceContents(QByteArray bytes)

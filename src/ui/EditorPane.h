@@ -40,6 +40,9 @@ public:
     qint64 positionFromLine(int line) const override;
     qint64 characterCount(qint64 from, qint64 to) const override;
 
+    // Input methods see the text around the caret within its line.
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
 signals:
     // A left click inside the text.
     void clicked();
