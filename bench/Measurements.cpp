@@ -228,15 +228,18 @@ Timings WindowBench::estimate(int runs)
         timer.start();
         QDir::setCurrent(Init.BiogemePath);
         CleanBiogemeDir();
-        writeFileAtomically(Init.DataName, data, DirectWriteFallback::Allowed);
-        writeFileAtomically(Init.ProjectName + QStringLiteral(".mod"), model, DirectWriteFallback::Allowed);
-        writeFileAtomically(Init.ProjectName + QStringLiteral(".par"), parameters, DirectWriteFallback::Allowed);
+        // As the run writes and reads the engine directory's entries: never through a link.
+        writeFileAtomically(Init.DataName, data, DirectWriteFallback::Allowed, platform::Links::Refuse);
+        writeFileAtomically(Init.ProjectName + QStringLiteral(".mod"), model, DirectWriteFallback::Allowed,
+                            platform::Links::Refuse);
+        writeFileAtomically(Init.ProjectName + QStringLiteral(".par"), parameters, DirectWriteFallback::Allowed,
+                            platform::Links::Refuse);
         double elapsed = milliseconds(timer);
         for (const auto &[name, bytes] : outputs)
             writeFile(name, bytes);
         timer.start();
         for (const auto &output : outputs) {
-            FileChunks chunks(output.first);
+            FileChunks chunks(output.first, platform::Links::Refuse);
             QByteArrayView chunk;
             while (chunks.next(chunk)) {
             }
