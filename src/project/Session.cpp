@@ -5,6 +5,7 @@
 #include "SettingsFile.h"
 #include "WindowLayout.h"
 #include "core/AppError.h"
+#include "core/ProgramTitle.h"
 #include "core/TextPane.h"
 #include "estimation/EngineNames.h"
 
@@ -13,7 +14,6 @@
 
 namespace {
 
-const QString kCaption = QStringLiteral("Quillbrook v. 0.4.1 - GUI for Biogeme");
 const QString kProject = QStringLiteral("Project");
 const QString kGeneral = QStringLiteral("General");
 
@@ -26,7 +26,7 @@ bool fileExists(const QString &fileName)
 
 void Session::startUp(WindowLayout &window, ProjectDocuments &documents)
 {
-    window.setCaption(kCaption);
+    window.setCaption(mainWindowCaption());
     Init.AppDir = QDir::toNativeSeparators(QDir::currentPath());
 
     // Stays set when the open fails: shut-down must then not overwrite the

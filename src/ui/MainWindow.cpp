@@ -9,6 +9,7 @@
 #include "Panel.h"
 #include "TabPages.h"
 #include "core/CaretPosition.h"
+#include "core/ProgramTitle.h"
 #include "estimation/EstimationRun.h"
 #include "project/PaneSizing.h"
 #include "project/ProjectDocuments.h"
@@ -155,7 +156,7 @@ TForm1::TForm1(QWidget *parent)
       SaveDialog(FileDialog::Mode::Save, this)
 {
     named(this, "Form1");
-    setWindowTitle(QStringLiteral("Quillbrook v. 0.4.1 - GUI for Biogeme"));
+    setWindowTitle(mainWindowCaption());
     dock_ = new DockLayout(this);
 
     // Containers before their contents, siblings in their order: creation
