@@ -389,9 +389,9 @@ void TForm1::ShowNames()
     statusPanels_[1]->setText(Init.ProjectName);
     statusPanels_[2]->setText(Init.DataName);
     LNameD->setText(Init.DataName);
-    LNameM->setText(Init.ProjectName + QStringLiteral(".mod"));
-    LNameP->setText(Init.ProjectName + QStringLiteral(".par"));
-    LNameR->setText(Init.ProjectName + QStringLiteral(".rep"));
+    LNameM->setText(modelFileName(Init.ProjectName));
+    LNameP->setText(parameterFileName(Init.ProjectName));
+    LNameR->setText(reportFileName(Init.ProjectName));
 }
 
 QLabel *TForm1::positionLabelOf(int tag) const
