@@ -1,5 +1,7 @@
 #include "ProjectRecord.h"
 
+#include "EngineNames.h"
+
 TInit Init;
 
 namespace {
@@ -96,7 +98,7 @@ QString settingsFile(const TInit &init)
 
 QString engineMarkerFile(const TInit &init)
 {
-    return init.BiogemePath + kSeparator + QStringLiteral("Quillbrook.bat");
+    return init.BiogemePath + kSeparator + engine::kMarker;
 }
 
 QString fallbackEngineDirectory(const TInit &init)

@@ -1,5 +1,6 @@
 #include "Session.h"
 
+#include "EngineNames.h"
 #include "ProjectDocuments.h"
 #include "ProjectRecord.h"
 #include "SettingsFile.h"
@@ -7,7 +8,6 @@
 #include "core/AppError.h"
 #include "core/ProgramTitle.h"
 #include "core/TextPane.h"
-#include "estimation/EngineNames.h"
 
 #include <QDir>
 #include <QFileInfo>
