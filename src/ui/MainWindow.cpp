@@ -152,8 +152,8 @@ void dockUnderHeader(QWidget *container, Panel *header, EditorPane *editor)
 
 TForm1::TForm1(QWidget *parent)
     : QWidget(parent),
-      OpenDialog(FileDialog::Mode::Open, this),
-      SaveDialog(FileDialog::Mode::Save, this)
+      OpenDialog(FileChooser::Mode::Open, qtFileDialog(this)),
+      SaveDialog(FileChooser::Mode::Save, qtFileDialog(this))
 {
     named(this, "Form1");
     setWindowTitle(mainWindowCaption());

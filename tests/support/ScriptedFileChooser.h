@@ -8,35 +8,17 @@
 #include <QString>
 #include <optional>
 
-struct ShownDialog {
-    QString initialDir;
-    QString title;
-    QString filter;
-};
-
 class ScriptedFileChooser : public FileChooser {
 public:
     QList<std::optional<QString>> answers;
-    QList<ShownDialog> shown;
-
-    void setInitialDir(const QString &directory) override { current_.initialDir = directory; }
-    void setTitle(const QString &title) override { current_.title = title; }
-    void setFilter(const QString &filter) override { current_.filter = filter; }
+    QList<Request> shown;
 
     // A run past the end of the answers cancels; the tests count the runs.
-    bool run() override
+    explicit ScriptedFileChooser(Mode mode = Mode::Open) : FileChooser(mode, {})
     {
-        shown.append(current_);
-        const std::optional<QString> answer = answers.isEmpty() ? std::nullopt
-                                                                : answers.takeFirst();
-        if (answer)
-            fileName_ = *answer;
-        return answer.has_value();
+        setScript([this](const Request &request) {
+            shown.append(request);
+            return answers.isEmpty() ? std::nullopt : answers.takeFirst();
+        });
     }
-
-    QString fileName() const override { return fileName_; }
-
-private:
-    ShownDialog current_;
-    QString fileName_;
 };
