@@ -47,6 +47,19 @@ bool runPaneDialog(FileChooser &dialog, int tag, const char *PaneDialogs::*title
     return false;
 }
 
+// The record once the data or the model file has been loaded or saved as file.
+void takeDataFile(const QString &file)
+{
+    Init.DataName = fileNamePart(file);
+    Init.Path = directoryPart(file);
+}
+
+void takeModelFile(const QString &file)
+{
+    Init.ProjectName = projectNameFrom(file);
+    Init.Path = directoryPart(file);
+}
+
 } // namespace
 
 ProjectDocuments::ProjectDocuments(const Panes &panes, FileChooser &openDialog,
@@ -63,12 +76,10 @@ void ProjectDocuments::load(int tag)
         const QString file = openDialog_.fileName();
         if (tag == PaneTag::Data) {
             panes_.data.load(file);
-            Init.DataName = fileNamePart(file);
-            Init.Path = directoryPart(file);
+            takeDataFile(file);
         } else { // the model: no other pane has an open dialog
             panes_.model.load(file);
-            Init.Path = directoryPart(file);
-            Init.ProjectName = projectNameFrom(file);
+            takeModelFile(file);
             // The names are already the new project's: a failing parameter
             // load leaves them so.
             const QString parameters = projectParameterFile(Init);
@@ -86,12 +97,10 @@ void ProjectDocuments::saveAs(int tag)
         const QString file = saveDialog_.fileName();
         if (tag == PaneTag::Data) {
             panes_.data.save(file);
-            Init.DataName = fileNamePart(file);
-            Init.Path = directoryPart(file);
+            takeDataFile(file);
         } else if (tag == PaneTag::Model) {
             panes_.model.save(file);
-            Init.ProjectName = projectNameFrom(file);
-            Init.Path = directoryPart(file);
+            takeModelFile(file);
             panes_.parameters.save(projectParameterFile(Init));
         } else { // the report: the record is not changed
             panes_.report.save(file);
