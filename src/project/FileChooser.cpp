@@ -25,7 +25,8 @@ bool FileChooser::run()
     const Answer &answerer = script_ ? script_ : dialog_;
     if (!answerer)
         return false;
-    const std::optional<QString> answer = answerer({mode_, initialDir_, title_, filter_, fileName_});
+    const std::optional<QString> answer =
+        answerer({mode_, initialDir_, title_, filter_, fileName_});
     if (!answer)
         return false;
     // Qt hands back '/' on every platform; the program builds names with the
