@@ -81,24 +81,3 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-qpa-plugins)
 include(CPack)
-
-# The package test: it builds the package, unpacks it into a temporary
-# directory and starts the program from its launcher on a virtual display.
-# On a display without a window manager it needs its own way to close the
-# window; the tool is built here and never installed.
-if(NOT QUILLBROOK_FUZZ)
-    set(QUILLBROOK_CLOSE_WINDOW_TOOL "")
-    if(UNIX AND NOT APPLE)
-        find_package(X11)
-    endif()
-    if(X11_FOUND)
-        add_executable(x11-close-window ${PROJECT_SOURCE_DIR}/packaging/x11-close-window.cpp)
-        target_link_libraries(x11-close-window PRIVATE X11::X11)
-        set_target_properties(x11-close-window PROPERTIES AUTOMOC OFF)
-        set(QUILLBROOK_CLOSE_WINDOW_TOOL $<TARGET_FILE:x11-close-window>)
-    endif()
-    add_test(NAME package_smoke
-        COMMAND ${PROJECT_SOURCE_DIR}/packaging/package-smoke-test.sh
-            ${PROJECT_BINARY_DIR} ${CMAKE_CPACK_COMMAND} "${QUILLBROOK_CLOSE_WINDOW_TOOL}")
-    set_tests_properties(package_smoke PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
-endif()

@@ -22,7 +22,7 @@ inline QString native(const QString &path)
 
 class WindowTest : public QObject {
 protected:
-    // From initTestCase: errors are collected, dialogs recorded and answered.
+    // From initTestCase: errors are collected.
     void installAnswers()
     {
         startDirectory_ = QDir::currentPath();
@@ -30,12 +30,17 @@ protected:
             errors_.append(text);
             return ErrorDialog::Answer::Ok;
         });
-        FileDialog::setScript([this](const FileDialog::Request &request) -> std::optional<QString> {
+    }
+
+    // The window's file dialogs recorded and answered from answers_.
+    void answerDialogsOf(TForm1 &form)
+    {
+        const FileChooser::Answer answer = [this](const FileChooser::Request &request) {
             dialogs_.append(request);
-            if (answers_.isEmpty())
-                return std::nullopt;
-            return answers_.takeFirst();
-        });
+            return answers_.isEmpty() ? std::nullopt : std::optional<QString>(answers_.takeFirst());
+        };
+        form.OpenDialog.setScript(answer);
+        form.SaveDialog.setScript(answer);
     }
 
     // From init.
@@ -48,6 +53,7 @@ protected:
         dir_ = std::make_unique<QTemporaryDir>();
         QVERIFY(dir_->isValid());
         form_ = std::make_unique<TForm1>();
+        answerDialogsOf(*form_);
         Form1 = form_.get();
     }
 
@@ -90,7 +96,7 @@ protected:
     std::unique_ptr<QTemporaryDir> dir_;
     QString startDirectory_;
     QStringList errors_;
-    QList<FileDialog::Request> dialogs_;
+    QList<FileChooser::Request> dialogs_;
     // What the scripted user confirms, one name a dialog; none left: cancel.
     QStringList answers_;
 };

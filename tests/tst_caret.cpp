@@ -4,7 +4,7 @@
 #include "TestFiles.h"
 #include "WindowTest.h"
 #include "core/CaretPosition.h"
-#include "core/MemoryTextPane.h"
+#include "MemoryTextPane.h"
 #include "project/PaneSizing.h"
 #include "project/ProjectRecord.h"
 #include "ui/DockSplitter.h"

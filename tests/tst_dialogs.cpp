@@ -89,7 +89,6 @@ private slots:
 void TestDialogs::cleanup()
 {
     ErrorDialog::setHook({});
-    FileDialog::setScript({});
 }
 
 void TestDialogs::errorText_data()
@@ -237,22 +236,22 @@ void TestDialogs::abortEndsTheProcessAtOnce()
 
 void TestDialogs::scriptSeesWhatTheCommandSet_data()
 {
-    QTest::addColumn<FileDialog::Mode>("mode");
-    QTest::newRow("open") << FileDialog::Mode::Open;
-    QTest::newRow("save") << FileDialog::Mode::Save;
+    QTest::addColumn<FileChooser::Mode>("mode");
+    QTest::newRow("open") << FileChooser::Mode::Open;
+    QTest::newRow("save") << FileChooser::Mode::Save;
 }
 
 void TestDialogs::scriptSeesWhatTheCommandSet()
 {
-    QFETCH(FileDialog::Mode, mode);
+    QFETCH(FileChooser::Mode, mode);
     const QString first = QDir::toNativeSeparators("/p/a.dat");
-    QList<FileDialog::Request> requests;
+    QList<FileChooser::Request> requests;
     QList<std::optional<QString>> answers{first, std::nullopt};
-    FileDialog::setScript([&](const FileDialog::Request &request) {
+    FileChooser dialog(mode, qtFileDialog(nullptr));
+    dialog.setScript([&](const FileChooser::Request &request) {
         requests.append(request);
         return answers.takeFirst();
     });
-    FileDialog dialog(mode, nullptr);
 
     dialog.setInitialDir("/p");
     dialog.setTitle("Loading Data File");
@@ -280,19 +279,19 @@ void TestDialogs::scriptSeesWhatTheCommandSet()
 
 void TestDialogs::realFileDialogTakesTheNameAsTyped_data()
 {
-    QTest::addColumn<FileDialog::Mode>("mode");
+    QTest::addColumn<FileChooser::Mode>("mode");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("exists");
     QTest::newRow("save over an existing file, no question")
-        << FileDialog::Mode::Save << "old.dat" << true;
+        << FileChooser::Mode::Save << "old.dat" << true;
     QTest::newRow("save without extension, none added")
-        << FileDialog::Mode::Save << "survey" << false;
-    QTest::newRow("open a missing file") << FileDialog::Mode::Open << "missing.dat" << false;
+        << FileChooser::Mode::Save << "survey" << false;
+    QTest::newRow("open a missing file") << FileChooser::Mode::Open << "missing.dat" << false;
 }
 
 void TestDialogs::realFileDialogTakesTheNameAsTyped()
 {
-    QFETCH(FileDialog::Mode, mode);
+    QFETCH(FileChooser::Mode, mode);
     QFETCH(QString, typed);
     QFETCH(bool, exists);
     QTemporaryDir directory;
@@ -302,7 +301,7 @@ void TestDialogs::realFileDialogTakesTheNameAsTyped()
         QFile file(full);
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
-    FileDialog dialog(mode, nullptr);
+    FileChooser dialog(mode, qtFileDialog(nullptr));
     dialog.setInitialDir(QDir::toNativeSeparators(directory.path()));
     dialog.setTitle("Saving Data File");
     dialog.setFilter("Data File|*.dat");
@@ -345,7 +344,7 @@ void TestDialogs::realFileDialogTakesTheNameAsTyped()
     QCOMPARE(filters, QStringList{"Data File (*.dat)"});
     QVERIFY(!native);
     QVERIFY(!confirmsOverwrite);
-    QCOMPARE(acceptMode, mode == FileDialog::Mode::Save ? QFileDialog::AcceptSave
+    QCOMPARE(acceptMode, mode == FileChooser::Mode::Save ? QFileDialog::AcceptSave
                                                         : QFileDialog::AcceptOpen);
 }
 
@@ -354,13 +353,13 @@ void TestDialogs::realFileDialogProposesTheLastConfirmedName()
     QTemporaryDir directory;
     QVERIFY(directory.isValid());
     const QString chosen = QDir::toNativeSeparators(QDir(directory.path()).filePath("a.mod"));
-    FileDialog::setScript([&](const FileDialog::Request &) { return chosen; });
-    FileDialog dialog(FileDialog::Mode::Open, nullptr);
+    FileChooser dialog(FileChooser::Mode::Open, qtFileDialog(nullptr));
+    dialog.setScript([&](const FileChooser::Request &) { return chosen; });
     dialog.setInitialDir(QDir::toNativeSeparators(directory.path()));
     dialog.setTitle("Loading Model File");
     dialog.setFilter("Model File|*.mod");
     QVERIFY(dialog.run());
-    FileDialog::setScript({});
+    dialog.setScript({});
 
     QString proposed;
     whenShown<QFileDialog>([&](QFileDialog *fileDialog) {

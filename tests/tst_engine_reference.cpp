@@ -12,6 +12,7 @@
 //   reparametrisation), so only the ordinary ones are compared there.
 
 #include "EngineCases.h"
+#include "Version.h"
 
 #include <QTemporaryDir>
 #include <QTest>

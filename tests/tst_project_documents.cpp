@@ -3,7 +3,7 @@
 #include "TestFiles.h"
 #include "ScriptedFileChooser.h"
 #include "core/AppError.h"
-#include "core/MemoryTextPane.h"
+#include "MemoryTextPane.h"
 #include "project/ProjectDocuments.h"
 #include "project/ProjectRecord.h"
 

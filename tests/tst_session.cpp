@@ -4,7 +4,7 @@
 #include "TestFiles.h"
 #include "ScriptedFileChooser.h"
 #include "core/AppError.h"
-#include "core/MemoryTextPane.h"
+#include "MemoryTextPane.h"
 #include "platform/FileNameCase.h"
 #include "project/ProjectDocuments.h"
 #include "project/ProjectRecord.h"

@@ -6,7 +6,7 @@
 #include "core/AppError.h"
 #include "core/AtomicFile.h"
 #include "core/LineBreaks.h"
-#include "core/MemoryTextPane.h"
+#include "MemoryTextPane.h"
 
 #include <QFile>
 #include <QProcess>

@@ -204,6 +204,7 @@ void TestWindowFrame::settingsPlaceTheFrameAndSizeTheClient()
     // And the next start puts it in the same place.
     Init = TInit();
     TForm1 next;
+    answerDialogsOf(next);
     Form1 = &next;
     startAndShow(next);
     QCOMPARE(settledPlacement(next), placed);

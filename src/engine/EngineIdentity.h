@@ -1,6 +1,8 @@
 #pragma once
 // How the engine names itself in everything it writes.
 
+#include "Version.h"
+
 #include <string>
 
 namespace engine {

@@ -1,5 +1,7 @@
 #include "EngineContract.h"
 
+#include "project/ProjectRecord.h"
+
 #include <QFileInfo>
 
 namespace engine {
@@ -17,7 +19,7 @@ QString commandLine(const QString &projectName, const QString &dataName)
 
 QString logFile(const QString &projectName)
 {
-    const QString own = projectName + QStringLiteral(".log");
+    const QString own = logFileName(projectName);
     // Only when the run's own log is missing: an unreadable one is an
     // error about that file.
     if (!QFileInfo::exists(own) && QFileInfo::exists(kSharedLog))

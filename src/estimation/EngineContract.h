@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EngineNames.h"
+#include "project/EngineNames.h"
 
 #include <QString>
 

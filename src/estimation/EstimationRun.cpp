@@ -56,8 +56,8 @@ void runEstimation(const EstimationPanes &panes, OutputPages &pages, const Engin
     const QString project = Init.ProjectName;
     CleanBiogemeDir();
     panes.data.save(Init.DataName, kEngineEntries);
-    panes.model.save(project + QStringLiteral(".mod"), kEngineEntries);
-    panes.parameters.save(project + QStringLiteral(".par"), kEngineEntries);
+    panes.model.save(modelFileName(project), kEngineEntries);
+    panes.parameters.save(parameterFileName(project), kEngineEntries);
 
     {
         RunningEngine running;
@@ -66,7 +66,7 @@ void runEstimation(const EstimationPanes &panes, OutputPages &pages, const Engin
         running.rethrowFailure();
     }
 
-    const QString reportName = project + QStringLiteral(".rep");
+    const QString reportName = reportFileName(project);
     if (isOutputPresent(reportName)) {
         panes.report.load(reportName, kEngineEntries);
         pages.bringToFront(OutputPages::Report);
@@ -75,7 +75,7 @@ void runEstimation(const EstimationPanes &panes, OutputPages &pages, const Engin
         pages.bringToFront(OutputPages::Log);
     }
     panes.log.load(engine::logFile(project), kEngineEntries);
-    panes.statistics.load(project + QStringLiteral(".sta"), kEngineEntries);
+    panes.statistics.load(statisticsFileName(project), kEngineEntries);
 
     // When the project lives in the engine directory, this clean-up removes
     // the project's parameter file too; it is written back below.

@@ -1,6 +1,5 @@
 #include "RunningEngine.h"
 
-#include "EngineNames.h"
 #include "EngineContract.h"
 #include "core/AppError.h"
 

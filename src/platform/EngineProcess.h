@@ -1,4 +1,6 @@
 #pragma once
+// Written by hand: QProcess gives no error number for a failed start, makes
+// argv[0] the program's path and starts no process group or job of its own.
 
 #include <QByteArray>
 #include <QObject>

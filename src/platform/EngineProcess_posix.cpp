@@ -1,5 +1,7 @@
 #include "EngineProcess.h"
 
+#include "ArgumentVector_posix.h"
+
 #include <QFile>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -10,7 +12,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
 
 extern char **environ;
 
@@ -95,14 +96,7 @@ EngineProcess::~EngineProcess()
 int EngineProcess::start(const QString &program, const QStringList &argv)
 {
     const QByteArray path = QFile::encodeName(program);
-    std::vector<QByteArray> encoded;
-    encoded.reserve(size_t(argv.size()));
-    for (const QString &argument : argv)
-        encoded.push_back(QFile::encodeName(argument));
-    std::vector<char *> pointers;
-    for (QByteArray &argument : encoded)
-        pointers.push_back(argument.data());
-    pointers.push_back(nullptr);
+    ArgumentVector arguments(argv);
 
     int pipeEnds[2];
     if (pipe2(pipeEnds, O_CLOEXEC) != 0)
@@ -130,7 +124,7 @@ int EngineProcess::start(const QString &program, const QStringList &argv)
                              POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     pid_t pid = -1;
-    const int error = posix_spawn(&pid, path.constData(), &actions, &attributes, pointers.data(),
+    const int error = posix_spawn(&pid, path.constData(), &actions, &attributes, arguments.data(),
                                   environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);

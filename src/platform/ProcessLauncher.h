@@ -1,4 +1,6 @@
 #pragma once
+// Written by hand, as EngineProcess is: the operating system's error number
+// for a failed start, and argv[0] as given.
 
 #include <QString>
 #include <QStringList>

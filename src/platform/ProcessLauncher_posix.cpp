@@ -1,11 +1,12 @@
 #include "ProcessLauncher.h"
 
+#include "ArgumentVector_posix.h"
+
 #include <QFile>
 
 #include <cerrno>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <vector>
 
 extern char **environ;
 
@@ -14,18 +15,11 @@ namespace platform {
 int runAndWait(const QString &program, const QStringList &argv)
 {
     const QByteArray path = QFile::encodeName(program);
-    std::vector<QByteArray> encoded;
-    encoded.reserve(argv.size());
-    for (const QString &argument : argv)
-        encoded.push_back(QFile::encodeName(argument));
-    std::vector<char *> pointers;
-    for (QByteArray &argument : encoded)
-        pointers.push_back(argument.data());
-    pointers.push_back(nullptr);
+    ArgumentVector arguments(argv);
 
     pid_t pid = 0;
-    const int error = posix_spawn(&pid, path.constData(), nullptr, nullptr,
-                                  pointers.data(), environ);
+    const int error = posix_spawn(&pid, path.constData(), nullptr, nullptr, arguments.data(),
+                                  environ);
     if (error != 0)
         return error;
 

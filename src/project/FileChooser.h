@@ -1,19 +1,48 @@
 #pragma once
 
 #include <QString>
+#include <functional>
+#include <optional>
 
-// What the file commands need of a file dialog. Each command sets the start
+// A file dialog as the file commands use it. Each command sets the start
 // folder, title and filter before every run; the file name is never set by
 // the program, so a dialog proposes the name last confirmed in it.
 class FileChooser {
 public:
-    virtual ~FileChooser() = default;
-    virtual void setInitialDir(const QString &directory) = 0;
-    virtual void setTitle(const QString &title) = 0;
+    enum class Mode { Open, Save };
+
+    // What the person at the dialog sees; the answer is a full file name to
+    // confirm it, or std::nullopt to cancel.
+    struct Request {
+        Mode mode;
+        QString initialDir;
+        QString title;
+        QString filter;
+        QString proposedFileName;
+    };
+    using Answer = std::function<std::optional<QString>(const Request &)>;
+
+    // dialog: the real dialog; without one a run cancels.
+    FileChooser(Mode mode, Answer dialog);
+
+    void setInitialDir(const QString &directory);
     // A display name and a pattern joined by "|", e.g. "Data File|*.dat".
-    virtual void setFilter(const QString &filter) = 0;
-    // True only when the user confirmed a file.
-    virtual bool run() = 0;
+    void setFilter(const QString &filter);
+    void setTitle(const QString &title);
+    // True only when a file was confirmed.
+    bool run();
     // The last confirmed full file name, with the platform's separators.
-    virtual QString fileName() const = 0;
+    QString fileName() const;
+
+    // Tests answer in place of the dialog; an empty script gives it back.
+    void setScript(Answer script);
+
+private:
+    Mode mode_;
+    Answer dialog_;
+    Answer script_;
+    QString initialDir_;
+    QString title_;
+    QString filter_;
+    QString fileName_;
 };

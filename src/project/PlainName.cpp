@@ -1,7 +1,7 @@
 #include "PlainName.h"
 
+#include "EngineNames.h"
 #include "core/AppError.h"
-#include "estimation/EngineContract.h"
 
 void requirePlainFileName(const QString &key, const QString &value)
 {

@@ -8,6 +8,60 @@
 #include <QFileInfo>
 #include <utility>
 
+namespace {
+
+QString dataFileName(const QString &name)
+{
+    return name + QStringLiteral(".dat");
+}
+
+// The file dialogs of each pane: a null title means the pane has no such
+// dialog. The filter offers the pane's one file type.
+struct PaneDialogs {
+    int tag;
+    const char *loadTitle;
+    const char *saveTitle;
+    const char *fileType;
+    QString (*fileName)(const QString &name);
+};
+
+const PaneDialogs kPaneDialogs[] = {
+    {PaneTag::Data, "Loading Data File", "Saving Data File", "Data File", dataFileName},
+    {PaneTag::Model, "Loading Model File", "Saving Model File (Change Project Name)", "Model File",
+     modelFileName},
+    {PaneTag::Report, nullptr, "Saving Report File", "Report File", reportFileName},
+};
+
+// Runs the pane's dialog with its title and filter; false when the pane has
+// no such dialog or the user cancelled it.
+bool runPaneDialog(FileChooser &dialog, int tag, const char *PaneDialogs::*title)
+{
+    for (const PaneDialogs &pane : kPaneDialogs) {
+        if (pane.tag != tag || !(pane.*title))
+            continue;
+        dialog.setTitle(QString::fromLatin1(pane.*title));
+        dialog.setFilter(QString::fromLatin1(pane.fileType) + QLatin1Char('|')
+                         + pane.fileName(QStringLiteral("*")));
+        return dialog.run();
+    }
+    return false;
+}
+
+// The record once the data or the model file has been loaded or saved as file.
+void takeDataFile(const QString &file)
+{
+    Init.DataName = fileNamePart(file);
+    Init.Path = directoryPart(file);
+}
+
+void takeModelFile(const QString &file)
+{
+    Init.ProjectName = projectNameFrom(file);
+    Init.Path = directoryPart(file);
+}
+
+} // namespace
+
 ProjectDocuments::ProjectDocuments(const Panes &panes, FileChooser &openDialog,
                                    FileChooser &saveDialog, std::function<void()> showNames)
     : panes_(panes), openDialog_(openDialog), saveDialog_(saveDialog),
@@ -18,34 +72,20 @@ ProjectDocuments::ProjectDocuments(const Panes &panes, FileChooser &openDialog,
 void ProjectDocuments::load(int tag)
 {
     openDialog_.setInitialDir(Init.Path);
-    switch (tag) {
-    case PaneTag::Data:
-        openDialog_.setTitle(QStringLiteral("Loading Data File"));
-        openDialog_.setFilter(QStringLiteral("Data File|*.dat"));
-        if (openDialog_.run()) {
-            const QString file = openDialog_.fileName();
+    if (runPaneDialog(openDialog_, tag, &PaneDialogs::loadTitle)) {
+        const QString file = openDialog_.fileName();
+        if (tag == PaneTag::Data) {
             panes_.data.load(file);
-            Init.DataName = fileNamePart(file);
-            Init.Path = directoryPart(file);
-        }
-        break;
-    case PaneTag::Model:
-        openDialog_.setTitle(QStringLiteral("Loading Model File"));
-        openDialog_.setFilter(QStringLiteral("Model File|*.mod"));
-        if (openDialog_.run()) {
-            const QString file = openDialog_.fileName();
+            takeDataFile(file);
+        } else { // the model: no other pane has an open dialog
             panes_.model.load(file);
-            Init.Path = directoryPart(file);
-            Init.ProjectName = projectNameFrom(file);
+            takeModelFile(file);
             // The names are already the new project's: a failing parameter
             // load leaves them so.
             const QString parameters = projectParameterFile(Init);
             panes_.parameters.load(QFileInfo(parameters).isFile() ? parameters
                                                                   : defaultParameterFile(Init));
         }
-        break;
-    default:
-        break;
     }
     showNames();
 }
@@ -53,36 +93,18 @@ void ProjectDocuments::load(int tag)
 void ProjectDocuments::saveAs(int tag)
 {
     saveDialog_.setInitialDir(Init.Path);
-    switch (tag) {
-    case PaneTag::Data:
-        saveDialog_.setTitle(QStringLiteral("Saving Data File"));
-        saveDialog_.setFilter(QStringLiteral("Data File|*.dat"));
-        if (saveDialog_.run()) {
-            const QString file = saveDialog_.fileName();
+    if (runPaneDialog(saveDialog_, tag, &PaneDialogs::saveTitle)) {
+        const QString file = saveDialog_.fileName();
+        if (tag == PaneTag::Data) {
             panes_.data.save(file);
-            Init.DataName = fileNamePart(file);
-            Init.Path = directoryPart(file);
-        }
-        break;
-    case PaneTag::Model:
-        saveDialog_.setTitle(QStringLiteral("Saving Model File (Change Project Name)"));
-        saveDialog_.setFilter(QStringLiteral("Model File|*.mod"));
-        if (saveDialog_.run()) {
-            const QString file = saveDialog_.fileName();
+            takeDataFile(file);
+        } else if (tag == PaneTag::Model) {
             panes_.model.save(file);
-            Init.ProjectName = projectNameFrom(file);
-            Init.Path = directoryPart(file);
+            takeModelFile(file);
             panes_.parameters.save(projectParameterFile(Init));
+        } else { // the report: the record is not changed
+            panes_.report.save(file);
         }
-        break;
-    case PaneTag::Report:
-        saveDialog_.setTitle(QStringLiteral("Saving Report File"));
-        saveDialog_.setFilter(QStringLiteral("Report File|*.rep"));
-        if (saveDialog_.run())
-            panes_.report.save(saveDialog_.fileName());
-        break;
-    default:
-        break;
     }
     showNames();
 }

@@ -1,5 +1,7 @@
 #include "ProjectRecord.h"
 
+#include "EngineNames.h"
+
 TInit Init;
 
 namespace {
@@ -34,8 +36,34 @@ QString fileNamePart(const QString &fileName)
 
 QString projectNameFrom(const QString &fileName)
 {
-    // The last four characters are dropped unseen: they are taken to be ".mod".
-    return fileNamePart(fileName.left(qMax<qsizetype>(fileName.size() - 4, 0)));
+    // The suffix's length is dropped unseen: it is taken to be ".mod".
+    const qsizetype suffixLength = modelFileName(QString()).size();
+    return fileNamePart(fileName.left(qMax<qsizetype>(fileName.size() - suffixLength, 0)));
+}
+
+QString modelFileName(const QString &projectName)
+{
+    return projectName + QStringLiteral(".mod");
+}
+
+QString parameterFileName(const QString &projectName)
+{
+    return projectName + QStringLiteral(".par");
+}
+
+QString reportFileName(const QString &projectName)
+{
+    return projectName + QStringLiteral(".rep");
+}
+
+QString logFileName(const QString &projectName)
+{
+    return projectName + QStringLiteral(".log");
+}
+
+QString statisticsFileName(const QString &projectName)
+{
+    return projectName + QStringLiteral(".sta");
 }
 
 QString projectDataFile(const TInit &init)
@@ -45,17 +73,17 @@ QString projectDataFile(const TInit &init)
 
 QString projectModelFile(const TInit &init)
 {
-    return init.Path + kSeparator + init.ProjectName + QStringLiteral(".mod");
+    return init.Path + kSeparator + modelFileName(init.ProjectName);
 }
 
 QString projectParameterFile(const TInit &init)
 {
-    return init.Path + kSeparator + init.ProjectName + QStringLiteral(".par");
+    return init.Path + kSeparator + parameterFileName(init.ProjectName);
 }
 
 QString projectReportFile(const TInit &init)
 {
-    return init.Path + kSeparator + init.ProjectName + QStringLiteral(".rep");
+    return init.Path + kSeparator + reportFileName(init.ProjectName);
 }
 
 QString defaultParameterFile(const TInit &init)
@@ -70,7 +98,7 @@ QString settingsFile(const TInit &init)
 
 QString engineMarkerFile(const TInit &init)
 {
-    return init.BiogemePath + kSeparator + QStringLiteral("Quillbrook.bat");
+    return init.BiogemePath + kSeparator + engine::kMarker;
 }
 
 QString fallbackEngineDirectory(const TInit &init)

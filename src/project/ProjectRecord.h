@@ -25,6 +25,13 @@ QString directoryPart(const QString &fileName);
 QString fileNamePart(const QString &fileName);
 QString projectNameFrom(const QString &fileName);
 
+// The project's own files: its name with a suffix, e.g. "model.mod".
+QString modelFileName(const QString &projectName);
+QString parameterFileName(const QString &projectName);
+QString reportFileName(const QString &projectName);
+QString logFileName(const QString &projectName);
+QString statisticsFileName(const QString &projectName);
+
 // Full names of the project's files and of the start-up directory's files.
 QString projectDataFile(const TInit &init);
 QString projectModelFile(const TInit &init);

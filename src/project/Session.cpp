@@ -1,21 +1,91 @@
 #include "Session.h"
 
+#include "EngineNames.h"
 #include "ProjectDocuments.h"
 #include "ProjectRecord.h"
 #include "SettingsFile.h"
 #include "WindowLayout.h"
 #include "core/AppError.h"
+#include "core/ProgramTitle.h"
 #include "core/TextPane.h"
-#include "estimation/EngineNames.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 namespace {
 
-const QString kCaption = QStringLiteral("Quillbrook v. 0.4.1 - GUI for Biogeme");
-const QString kProject = QStringLiteral("Project");
-const QString kGeneral = QStringLiteral("General");
+// Everything the settings file keeps.
+struct StoredValues {
+    QString dataName;
+    QString projectName;
+    QString path;
+    QString biogemePath;
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    int crossH = 0;
+    int crossW = 0;
+};
+
+// The keys, in the order start-up reads and shut-down writes them. Each key
+// is either a name (text) or a size or position (number).
+struct Key {
+    const char *section;
+    const char *name;
+    QString StoredValues::*text;
+    int StoredValues::*number;
+};
+
+const Key kKeys[] = {
+    {"Project", "DataName", &StoredValues::dataName, nullptr},
+    {"Project", "ProjectName", &StoredValues::projectName, nullptr},
+    {"General", "Path", &StoredValues::path, nullptr},
+    {"General", "BiogemePath", &StoredValues::biogemePath, nullptr},
+    {"General", "Left", nullptr, &StoredValues::left},
+    {"General", "Top", nullptr, &StoredValues::top},
+    {"General", "Width", nullptr, &StoredValues::width},
+    {"General", "Height", nullptr, &StoredValues::height},
+    {"General", "CrossH", nullptr, &StoredValues::crossH},
+    {"General", "CrossW", nullptr, &StoredValues::crossW},
+};
+
+// Each key's value from the file, or its default where the file has none.
+StoredValues readValues(const SettingsFile &ini, StoredValues values)
+{
+    for (const Key &key : kKeys) {
+        const QString section = QString::fromLatin1(key.section);
+        const QString name = QString::fromLatin1(key.name);
+        if (key.text)
+            values.*key.text = ini.readString(section, name, values.*key.text);
+        else
+            values.*key.number = ini.readInteger(section, name, values.*key.number);
+    }
+    return values;
+}
+
+// A name the file cannot hold (a directory named with a line break) keeps
+// its old value; the other keys are still written, and then the first such
+// key is reported.
+void writeValues(SettingsFile &ini, const StoredValues &values)
+{
+    QString unstorableKey;
+    QString unstorableValue;
+    for (const Key &key : kKeys) {
+        const QString section = QString::fromLatin1(key.section);
+        const QString name = QString::fromLatin1(key.name);
+        if (!key.text) {
+            ini.writeInteger(section, name, values.*key.number);
+        } else if (SettingsFile::canStore(values.*key.text)) {
+            ini.writeString(section, name, values.*key.text);
+        } else if (unstorableKey.isEmpty()) {
+            unstorableKey = name;
+            unstorableValue = values.*key.text;
+        }
+    }
+    if (!unstorableKey.isEmpty())
+        throw AppError::unstorableSetting(unstorableKey, unstorableValue);
+}
 
 bool fileExists(const QString &fileName)
 {
@@ -26,7 +96,7 @@ bool fileExists(const QString &fileName)
 
 void Session::startUp(WindowLayout &window, ProjectDocuments &documents)
 {
-    window.setCaption(kCaption);
+    window.setCaption(mainWindowCaption());
     Init.AppDir = QDir::toNativeSeparators(QDir::currentPath());
 
     // Stays set when the open fails: shut-down must then not overwrite the
@@ -35,21 +105,29 @@ void Session::startUp(WindowLayout &window, ProjectDocuments &documents)
     SettingsFile ini(settingsFile(Init));
     settingsUnreadable_ = false;
 
-    Init.DataName = ini.readString(kProject, QStringLiteral("DataName"), QStringLiteral("data.dat"));
-    Init.ProjectName = ini.readString(kProject, QStringLiteral("ProjectName"), QStringLiteral("model"));
-    Init.Path = ini.readString(kGeneral, QStringLiteral("Path"), Init.AppDir);
-    Init.BiogemePath = ini.readString(kGeneral, QStringLiteral("BiogemePath"), Init.AppDir);
-
     // The pane defaults cross over on purpose: the data pane's height comes
     // from the screen's width and the left pages' width from its height.
     const QSize screen = window.screenSize();
-    const int left = ini.readInteger(kGeneral, QStringLiteral("Left"), 1);
-    const int top = ini.readInteger(kGeneral, QStringLiteral("Top"), 1);
-    const int width = ini.readInteger(kGeneral, QStringLiteral("Width"), screen.width() - 2);
-    const int height = ini.readInteger(kGeneral, QStringLiteral("Height"), screen.height() - 2);
-    window.setBounds(QRect(left, top, width, height));
-    window.setDataPaneHeight(ini.readInteger(kGeneral, QStringLiteral("CrossH"), screen.width() / 2));
-    window.setLeftPagesWidth(ini.readInteger(kGeneral, QStringLiteral("CrossW"), screen.height() / 2));
+    StoredValues defaults;
+    defaults.dataName = QStringLiteral("data.dat");
+    defaults.projectName = QStringLiteral("model");
+    defaults.path = Init.AppDir;
+    defaults.biogemePath = Init.AppDir;
+    defaults.left = 1;
+    defaults.top = 1;
+    defaults.width = screen.width() - 2;
+    defaults.height = screen.height() - 2;
+    defaults.crossH = screen.width() / 2;
+    defaults.crossW = screen.height() / 2;
+    const StoredValues stored = readValues(ini, defaults);
+
+    Init.DataName = stored.dataName;
+    Init.ProjectName = stored.projectName;
+    Init.Path = stored.path;
+    Init.BiogemePath = stored.biogemePath;
+    window.setBounds(QRect(stored.left, stored.top, stored.width, stored.height));
+    window.setDataPaneHeight(stored.crossH);
+    window.setLeftPagesWidth(stored.crossW);
 
     const ProjectDocuments::Panes &panes = documents.panes();
     if (fileExists(projectDataFile(Init)))
@@ -82,30 +160,17 @@ void Session::shutDown(const WindowLayout &window)
         return;
 
     SettingsFile ini(settingsFile(Init));
-    // A value the file cannot hold (a directory named with a line break)
-    // keeps its old value; the other keys are still written, and then that
-    // key is reported.
-    QString unstorableKey;
-    QString unstorableValue;
-    const auto writeName = [&](const QString &section, const QString &key, const QString &value) {
-        if (SettingsFile::canStore(value)) {
-            ini.writeString(section, key, value);
-        } else if (unstorableKey.isEmpty()) {
-            unstorableKey = key;
-            unstorableValue = value;
-        }
-    };
-    writeName(kProject, QStringLiteral("DataName"), Init.DataName);
-    writeName(kProject, QStringLiteral("ProjectName"), Init.ProjectName);
-    writeName(kGeneral, QStringLiteral("Path"), Init.Path);
-    writeName(kGeneral, QStringLiteral("BiogemePath"), Init.BiogemePath);
+    StoredValues values;
+    values.dataName = Init.DataName;
+    values.projectName = Init.ProjectName;
+    values.path = Init.Path;
+    values.biogemePath = Init.BiogemePath;
     const QRect bounds = window.bounds();
-    ini.writeInteger(kGeneral, QStringLiteral("Left"), bounds.left());
-    ini.writeInteger(kGeneral, QStringLiteral("Top"), bounds.top());
-    ini.writeInteger(kGeneral, QStringLiteral("Width"), bounds.width());
-    ini.writeInteger(kGeneral, QStringLiteral("Height"), bounds.height());
-    ini.writeInteger(kGeneral, QStringLiteral("CrossH"), window.dataPaneHeight());
-    ini.writeInteger(kGeneral, QStringLiteral("CrossW"), window.leftPagesWidth());
-    if (!unstorableKey.isEmpty())
-        throw AppError::unstorableSetting(unstorableKey, unstorableValue);
+    values.left = bounds.left();
+    values.top = bounds.top();
+    values.width = bounds.width();
+    values.height = bounds.height();
+    values.crossH = window.dataPaneHeight();
+    values.crossW = window.leftPagesWidth();
+    writeValues(ini, values);
 }

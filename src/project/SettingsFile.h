@@ -1,4 +1,6 @@
 #pragma once
+// Written by hand: QSettings quotes and escapes values, sorts keys and drops
+// comments; this file keeps its layout byte for byte, CR LF included.
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -2,6 +2,7 @@
 
 #include "AppIcon.h"
 #include "BuildInfo.h"
+#include "core/ProgramTitle.h"
 
 #include <QDesktopServices>
 #include <QKeyEvent>
@@ -120,10 +121,10 @@ TForm2::TForm2(QWidget *parent)
 
 void TForm2::openOver(const QWidget &mainWindow)
 {
-    Label1->setText(QStringLiteral("Quillbrook v. 0.4.1"));
+    Label1->setText(versionTitle());
     anchorLabel1();
 
-    insertMemoLine(0, QStringLiteral("Quillbrook v. 0.4.1"));
+    insertMemoLine(0, versionTitle());
     insertMemoLine(1, buildLine());
     insertMemoLine(2, QStringLiteral("Released 15. 3. 2018"));
 

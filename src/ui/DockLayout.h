@@ -1,4 +1,6 @@
 #pragma once
+// Written by hand: Qt's box layouts cannot dock children to a side in the
+// order they were added, each at a fixed pixel extent, the rest to the client.
 
 #include <QLayout>
 #include <QList>

@@ -1,4 +1,6 @@
 #pragma once
+// Written by hand: QSplitter shares the space among its own children; this
+// bar resizes only the pane docked before it, and collapses it when small.
 
 #include "DockLayout.h"
 

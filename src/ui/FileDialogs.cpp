@@ -1,17 +1,9 @@
 #include "FileDialogs.h"
 
-#include <QDir>
 #include <QFileDialog>
 #include <QStringList>
-#include <utility>
 
 namespace {
-
-FileDialog::Script &installedScript()
-{
-    static FileDialog::Script installed;
-    return installed;
-}
 
 // "Data File|*.dat" → "Data File (*.dat)"; further name|pattern pairs become
 // further filters, and ";" between patterns becomes Qt's blank.
@@ -27,58 +19,15 @@ QStringList qtNameFilters(const QString &filter)
     return filters;
 }
 
-} // namespace
-
-void FileDialog::setScript(Script script)
+std::optional<QString> ask(QWidget *parent, const FileChooser::Request &request)
 {
-    installedScript() = std::move(script);
-}
-
-FileDialog::FileDialog(Mode mode, QWidget *parent) : mode_(mode), parent_(parent) {}
-
-void FileDialog::setInitialDir(const QString &directory)
-{
-    initialDir_ = directory;
-}
-
-void FileDialog::setTitle(const QString &title)
-{
-    title_ = title;
-}
-
-void FileDialog::setFilter(const QString &filter)
-{
-    filter_ = filter;
-}
-
-bool FileDialog::run()
-{
-    const std::optional<QString> answer = ask({mode_, initialDir_, title_, filter_, fileName_});
-    if (!answer)
-        return false;
-    // Qt hands back '/' on every platform; the program builds names with the
-    // platform's own separator.
-    fileName_ = QDir::toNativeSeparators(*answer);
-    return true;
-}
-
-QString FileDialog::fileName() const
-{
-    return fileName_;
-}
-
-std::optional<QString> FileDialog::ask(const Request &request) const
-{
-    if (installedScript())
-        return installedScript()(request);
-
-    QFileDialog dialog(parent_, request.title);
+    QFileDialog dialog(parent, request.title);
     // Widget-based everywhere, so the dialog behaves alike on every platform:
     // overwriting needs no confirmation, a typed name need not exist and no
     // extension is added to it.
     dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
-    dialog.setAcceptMode(request.mode == Mode::Open ? QFileDialog::AcceptOpen
-                                                    : QFileDialog::AcceptSave);
+    dialog.setAcceptMode(request.mode == FileChooser::Mode::Open ? QFileDialog::AcceptOpen
+                                                                 : QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setViewMode(QFileDialog::Detail);
     dialog.setSizeGripEnabled(true);
@@ -95,4 +44,11 @@ std::optional<QString> FileDialog::ask(const Request &request) const
     if (chosen.isEmpty())
         return std::nullopt;
     return chosen.constFirst();
+}
+
+} // namespace
+
+FileChooser::Answer qtFileDialog(QWidget *parent)
+{
+    return [parent](const FileChooser::Request &request) { return ask(parent, request); };
 }

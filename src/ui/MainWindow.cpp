@@ -9,6 +9,7 @@
 #include "Panel.h"
 #include "TabPages.h"
 #include "core/CaretPosition.h"
+#include "core/ProgramTitle.h"
 #include "estimation/EstimationRun.h"
 #include "project/PaneSizing.h"
 #include "project/ProjectDocuments.h"
@@ -151,11 +152,11 @@ void dockUnderHeader(QWidget *container, Panel *header, EditorPane *editor)
 
 TForm1::TForm1(QWidget *parent)
     : QWidget(parent),
-      OpenDialog(FileDialog::Mode::Open, this),
-      SaveDialog(FileDialog::Mode::Save, this)
+      OpenDialog(FileChooser::Mode::Open, qtFileDialog(this)),
+      SaveDialog(FileChooser::Mode::Save, qtFileDialog(this))
 {
     named(this, "Form1");
-    setWindowTitle(QStringLiteral("Quillbrook v. 0.4.1 - GUI for Biogeme"));
+    setWindowTitle(mainWindowCaption());
     dock_ = new DockLayout(this);
 
     // Containers before their contents, siblings in their order: creation
@@ -388,9 +389,9 @@ void TForm1::ShowNames()
     statusPanels_[1]->setText(Init.ProjectName);
     statusPanels_[2]->setText(Init.DataName);
     LNameD->setText(Init.DataName);
-    LNameM->setText(Init.ProjectName + QStringLiteral(".mod"));
-    LNameP->setText(Init.ProjectName + QStringLiteral(".par"));
-    LNameR->setText(Init.ProjectName + QStringLiteral(".rep"));
+    LNameM->setText(modelFileName(Init.ProjectName));
+    LNameP->setText(parameterFileName(Init.ProjectName));
+    LNameR->setText(reportFileName(Init.ProjectName));
 }
 
 QLabel *TForm1::positionLabelOf(int tag) const

@@ -116,8 +116,8 @@ public:
     Panel *Panel15 = nullptr;
     QPushButton *Button6 = nullptr;
 
-    FileDialog OpenDialog;
-    FileDialog SaveDialog;
+    FileChooser OpenDialog;
+    FileChooser SaveDialog;
 
 public slots:
     // Start-up; the entry point calls it once, before the window is shown.

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "TextPane.h"
+#include "core/TextPane.h"
 
-// A text pane without a window: the estimation core and the tests work on it.
+// A text pane without a window, for the tests of the logic behind the panes.
 class MemoryTextPane : public TextPane {
 public:
     explicit MemoryTextPane(QByteArray initialText = QByteArray());
