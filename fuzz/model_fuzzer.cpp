@@ -50,30 +50,30 @@ void checkExpr(const Expr &e, int lines)
     }
 }
 
-void checkModel(const ModelSpec &spec, int lines)
+void checkModel(const ModelFile &modelFile, int lines)
 {
-    check(spec.choice && !spec.betas.empty() && !spec.utilities.empty(), "a model has its required sections");
-    checkExpr(*spec.choice, lines);
-    for (const ExpressionDef &def : spec.expressions) {
+    check(modelFile.choice && !modelFile.betas.empty() && !modelFile.utilities.empty(), "a model has its required sections");
+    checkExpr(*modelFile.choice, lines);
+    for (const ExpressionDef &def : modelFile.expressions) {
         check(def.expr != nullptr, "every definition has an expression");
         checkExpr(*def.expr, lines);
     }
-    for (const ExprPtr *e : {&spec.exclude, &spec.weight, &spec.group}) {
+    for (const ExprPtr *e : {&modelFile.exclude, &modelFile.weight, &modelFile.group}) {
         if (*e)
             checkExpr(**e, lines);
     }
-    for (size_t i = 0; i < spec.betas.size(); ++i) {
+    for (size_t i = 0; i < modelFile.betas.size(); ++i) {
         for (size_t j = 0; j < i; ++j)
-            check(spec.betas[i].name != spec.betas[j].name, "parameter names are unique");
+            check(modelFile.betas[i].name != modelFile.betas[j].name, "parameter names are unique");
     }
-    for (const UtilitySpec &u : spec.utilities) {
+    for (const UtilityEntry &u : modelFile.utilities) {
         for (const UtilityTerm &term : u.terms) {
-            check(std::any_of(spec.betas.begin(), spec.betas.end(),
-                              [&](const BetaSpec &b) { return b.name == term.beta; }),
+            check(std::any_of(modelFile.betas.begin(), modelFile.betas.end(),
+                              [&](const BetaEntry &b) { return b.name == term.beta; }),
                   "every utility parameter is declared");
         }
     }
-    for (const NestSpec &nest : spec.nlNests)
+    for (const NestEntry &nest : modelFile.nlNests)
         check(!nest.members.empty(), "a nest has members");
 }
 

@@ -36,7 +36,7 @@ QByteArray withLine(int line, const QByteArray &text)
     return lines.join('\n');
 }
 
-ModelSpec read(const QByteArray &text)
+ModelFile read(const QByteArray &text)
 {
     return readModel(std::string_view(text.constData(), size_t(text.size())), kFile);
 }
@@ -99,13 +99,13 @@ double evaluate(const Expr &e)
 // The definition of z in a model whose [Expressions] is "z = <text>".
 ExpressionDef readDefinition(const QByteArray &text)
 {
-    ModelSpec spec = read(kBase + "[Expressions]\nz = " + text + "\n");
-    if (spec.expressions.size() != 1)
+    ModelFile modelFile = read(kBase + "[Expressions]\nz = " + text + "\n");
+    if (modelFile.expressions.size() != 1)
         return {};
-    return std::move(spec.expressions.front());
+    return std::move(modelFile.expressions.front());
 }
 
-QString utilityText(const UtilitySpec &u)
+QString utilityText(const UtilityEntry &u)
 {
     QString text = QString::number(u.id) + ' ' + QString::fromStdString(u.name) + ' '
                    + QString::fromStdString(u.availability) + ':';
@@ -119,10 +119,10 @@ QString boundedText(const BoundedValue &v)
     return QStringLiteral("%1 %2 %3 %4").arg(v.start).arg(v.lower).arg(v.upper).arg(v.fixed ? "fixed" : "free");
 }
 
-QString unsupportedText(const ModelSpec &spec)
+QString unsupportedText(const ModelFile &modelFile)
 {
     QStringList items;
-    for (const UnsupportedFeature &f : spec.unsupported)
+    for (const UnsupportedFeature &f : modelFile.unsupported)
         items << QStringLiteral("%1 at %2:%3").arg(QString::fromStdString(f.what)).arg(f.pos.line).arg(f.pos.column);
     return items.join(QStringLiteral("; "));
 }
@@ -269,10 +269,10 @@ void TestModelReader::lexicalRules()
     QFETCH(QString, tree);
 
     // No final line break: the last token runs into the end of the file.
-    const ModelSpec spec = read(kBase + "[Expressions]\n" + expressions);
-    QVERIFY(!spec.expressions.empty());
-    QCOMPARE(spec.expressions.front().name, std::string("z"));
-    QCOMPARE(shape(*spec.expressions.front().expr), tree);
+    const ModelFile modelFile = read(kBase + "[Expressions]\n" + expressions);
+    QVERIFY(!modelFile.expressions.empty());
+    QCOMPARE(modelFile.expressions.front().name, std::string("z"));
+    QCOMPARE(shape(*modelFile.expressions.front().expr), tree);
 }
 
 void TestModelReader::readsEverySection()
@@ -320,88 +320,88 @@ void TestModelReader::readsEverySection()
         "$COLUMNS = 12\n"                                          // 41
         "[Draws]\n"                                                // 42
         "150\n";                                                   // 43
-    const ModelSpec spec = read(text);
+    const ModelFile modelFile = read(text);
 
-    QCOMPARE(spec.description, (std::vector<std::string>{"Commute choice,\n nested", "second"}));
-    QVERIFY(spec.choice);
-    QCOMPARE(shape(*spec.choice), QStringLiteral("choice"));
-    QCOMPARE(spec.choice->pos.line, 6);
+    QCOMPARE(modelFile.description, (std::vector<std::string>{"Commute choice,\n nested", "second"}));
+    QVERIFY(modelFile.choice);
+    QCOMPARE(shape(*modelFile.choice), QStringLiteral("choice"));
+    QCOMPARE(modelFile.choice->pos.line, 6);
 
-    QCOMPARE(spec.betas.size(), size_t(3));
-    QCOMPARE(spec.betas[0].name, std::string("ASC_CAR"));
-    QCOMPARE(boundedText(spec.betas[0].value), QStringLiteral("-1.5 -10 10 free"));
-    QCOMPARE(spec.betas[1].name, std::string("B_TIME"));
-    QCOMPARE(boundedText(spec.betas[1].value), QStringLiteral("0 -10 10 fixed"));
-    QCOMPARE(spec.betas[1].pos.line, 8);
-    QCOMPARE(spec.betas[1].pos.column, 26);
-    QCOMPARE(spec.betas[2].name, std::string("B-COST"));
-    QCOMPARE(boundedText(spec.betas[2].value), QStringLiteral("0.25 -10 10 fixed"));
+    QCOMPARE(modelFile.betas.size(), size_t(3));
+    QCOMPARE(modelFile.betas[0].name, std::string("ASC_CAR"));
+    QCOMPARE(boundedText(modelFile.betas[0].value), QStringLiteral("-1.5 -10 10 free"));
+    QCOMPARE(modelFile.betas[1].name, std::string("B_TIME"));
+    QCOMPARE(boundedText(modelFile.betas[1].value), QStringLiteral("0 -10 10 fixed"));
+    QCOMPARE(modelFile.betas[1].pos.line, 8);
+    QCOMPARE(modelFile.betas[1].pos.column, 26);
+    QCOMPARE(modelFile.betas[2].name, std::string("B-COST"));
+    QCOMPARE(boundedText(modelFile.betas[2].value), QStringLiteral("0.25 -10 10 fixed"));
 
-    QCOMPARE(spec.utilities.size(), size_t(3));
-    QCOMPARE(utilityText(spec.utilities[0]), QStringLiteral("1 Car av1: ASC_CAR*one B_TIME*tt1 B-COST*c1"));
-    QCOMPARE(utilityText(spec.utilities[1]), QStringLiteral("2 Bus av2:"));
-    QCOMPARE(utilityText(spec.utilities[2]), QStringLiteral("-3 Rail av3: B_TIME*tt3"));
-    QCOMPARE(spec.utilities[0].terms[2].pos.line, 11);
-    QCOMPARE(spec.utilities[0].terms[2].pos.column, 36);
+    QCOMPARE(modelFile.utilities.size(), size_t(3));
+    QCOMPARE(utilityText(modelFile.utilities[0]), QStringLiteral("1 Car av1: ASC_CAR*one B_TIME*tt1 B-COST*c1"));
+    QCOMPARE(utilityText(modelFile.utilities[1]), QStringLiteral("2 Bus av2:"));
+    QCOMPARE(utilityText(modelFile.utilities[2]), QStringLiteral("-3 Rail av3: B_TIME*tt3"));
+    QCOMPARE(modelFile.utilities[0].terms[2].pos.line, 11);
+    QCOMPARE(modelFile.utilities[0].terms[2].pos.column, 36);
 
-    QCOMPARE(spec.expressions.size(), size_t(2));
-    QCOMPARE(spec.expressions[1].name, std::string("av3"));
-    QCOMPARE(shape(*spec.expressions[1].expr), QStringLiteral("(= rail_ok 1)"));
-    QCOMPARE(shape(*spec.exclude), QStringLiteral("(< w 0.75)"));
-    QCOMPARE(shape(*spec.weight), QStringLiteral("(* w 2)"));
-    QCOMPARE(shape(*spec.group), QStringLiteral("grp"));
+    QCOMPARE(modelFile.expressions.size(), size_t(2));
+    QCOMPARE(modelFile.expressions[1].name, std::string("av3"));
+    QCOMPARE(shape(*modelFile.expressions[1].expr), QStringLiteral("(= rail_ok 1)"));
+    QCOMPARE(shape(*modelFile.exclude), QStringLiteral("(< w 0.75)"));
+    QCOMPARE(shape(*modelFile.weight), QStringLiteral("(* w 2)"));
+    QCOMPARE(shape(*modelFile.group), QStringLiteral("grp"));
 
-    QCOMPARE(spec.kind, std::optional<ModelKind>(ModelKind::NL));
-    QCOMPARE(spec.kindKeyword, std::string("$NL"));
-    QVERIFY(spec.mu);
-    QCOMPARE(boundedText(*spec.mu), QStringLiteral("1 0.5 1 fixed"));
+    QCOMPARE(modelFile.kind, std::optional<ModelKind>(ModelKind::NL));
+    QCOMPARE(modelFile.kindKeyword, std::string("$NL"));
+    QVERIFY(modelFile.mu);
+    QCOMPARE(boundedText(*modelFile.mu), QStringLiteral("1 0.5 1 fixed"));
 
-    QCOMPARE(spec.nlNests.size(), size_t(2));
-    QCOMPARE(spec.nlNests[0].name, std::string("PUBLIC"));
-    QCOMPARE(boundedText(spec.nlNests[0].value), QStringLiteral("1 1 10 free"));
-    QCOMPARE(spec.nlNests[0].members, (std::vector<long>{2, -3}));
-    QCOMPARE(spec.nlNests[1].members, (std::vector<long>{1}));
-    QCOMPARE(spec.nestEqualities.size(), size_t(1));
-    QCOMPARE(spec.nestEqualities[0].first + '=' + spec.nestEqualities[0].second, std::string("PUBLIC=PRIVATE"));
+    QCOMPARE(modelFile.nlNests.size(), size_t(2));
+    QCOMPARE(modelFile.nlNests[0].name, std::string("PUBLIC"));
+    QCOMPARE(boundedText(modelFile.nlNests[0].value), QStringLiteral("1 1 10 free"));
+    QCOMPARE(modelFile.nlNests[0].members, (std::vector<long>{2, -3}));
+    QCOMPARE(modelFile.nlNests[1].members, (std::vector<long>{1}));
+    QCOMPARE(modelFile.nestEqualities.size(), size_t(1));
+    QCOMPARE(modelFile.nestEqualities[0].first + '=' + modelFile.nestEqualities[0].second, std::string("PUBLIC=PRIVATE"));
 
-    QCOMPARE(spec.cnlNests.size(), size_t(1));
-    QCOMPARE(spec.cnlNests[0].name, std::string("M1"));
-    QVERIFY(spec.cnlNests[0].members.empty());
-    QCOMPARE(spec.cnlAlphas.size(), size_t(1));
-    QCOMPARE(spec.cnlAlphas[0].alternative + '/' + spec.cnlAlphas[0].nest, std::string("Car/M1"));
-    QCOMPARE(boundedText(spec.cnlAlphas[0].value), QStringLiteral("0.5 0 1 free"));
+    QCOMPARE(modelFile.cnlNests.size(), size_t(1));
+    QCOMPARE(modelFile.cnlNests[0].name, std::string("M1"));
+    QVERIFY(modelFile.cnlNests[0].members.empty());
+    QCOMPARE(modelFile.cnlAlphas.size(), size_t(1));
+    QCOMPARE(modelFile.cnlAlphas[0].alternative + '/' + modelFile.cnlAlphas[0].nest, std::string("Car/M1"));
+    QCOMPARE(boundedText(modelFile.cnlAlphas[0].value), QStringLiteral("0.5 0 1 free"));
 
-    QCOMPARE(spec.ratios.size(), size_t(1));
-    QCOMPARE(spec.ratios[0].numerator + '/' + spec.ratios[0].denominator + ':' + spec.ratios[0].label,
+    QCOMPARE(modelFile.ratios.size(), size_t(1));
+    QCOMPARE(modelFile.ratios[0].numerator + '/' + modelFile.ratios[0].denominator + ':' + modelFile.ratios[0].label,
              std::string("B_TIME/B-COST:vot"));
-    QCOMPARE(unsupportedText(spec), QString());
+    QCOMPARE(unsupportedText(modelFile), QString());
 }
 
 void TestModelReader::skipsByteOrderMark()
 {
-    const ModelSpec spec = read("\xEF\xBB\xBF" + kBase);
-    QVERIFY(spec.choice);
-    QCOMPARE(spec.betas.size(), size_t(2));
+    const ModelFile modelFile = read("\xEF\xBB\xBF" + kBase);
+    QVERIFY(modelFile.choice);
+    QCOMPARE(modelFile.betas.size(), size_t(2));
     QCOMPARE(errorOf("\xEF\xBB\xBF" + withLine(2, "choice @")), QStringLiteral("m.mod:2:8: unexpected character '@'"));
 }
 
 void TestModelReader::repeatedSections()
 {
     // Lists accumulate; for single-valued sections the last one wins, $NONE included.
-    const ModelSpec spec = read(kBase
+    const ModelFile modelFile = read(kBase
                                 + "[Beta]\nC 1 0 2 0\n"
                                   "[Weight]\nw\n[Weight]\n$NONE\n"
                                   "[Choice]\nchoice2\n"
                                   "[Model]\n$NGEV\n[Model]\n$MNL\n");
-    QCOMPARE(spec.betas.size(), size_t(3));
-    QCOMPARE(spec.betas[2].name, std::string("C"));
-    QVERIFY(!spec.weight);
-    QCOMPARE(shape(*spec.choice), QStringLiteral("choice2"));
-    QCOMPARE(spec.kind, std::optional<ModelKind>(ModelKind::MNL));
-    QCOMPARE(unsupportedText(spec), QString());
+    QCOMPARE(modelFile.betas.size(), size_t(3));
+    QCOMPARE(modelFile.betas[2].name, std::string("C"));
+    QVERIFY(!modelFile.weight);
+    QCOMPARE(shape(*modelFile.choice), QStringLiteral("choice2"));
+    QCOMPARE(modelFile.kind, std::optional<ModelKind>(ModelKind::MNL));
+    QCOMPARE(unsupportedText(modelFile), QString());
 
     // Accepted empty or as $NONE, as the reference does; [Model] is left to the estimation.
-    const ModelSpec bare = read(withLine(10, "$MNL\n[ModelDescription]\n[Expressions]\n$NONE\n"
+    const ModelFile bare = read(withLine(10, "$MNL\n[ModelDescription]\n[Expressions]\n$NONE\n"
                                                "[NLNests]\n$NONE\n[ConstantProduct]\n$NONE\n"
                                                "[Scale]\n"));
     QVERIFY(bare.description.empty() && bare.expressions.empty() && bare.nlNests.empty());

@@ -96,8 +96,8 @@ std::optional<double> finalLogLikelihood(const fs::path &report)
 // The engine's own reader on the columns the model reads: the least a run can cost.
 double parseFloor(const std::string &model, const fs::path &data)
 {
-    const engine::ModelSpec spec = engine::readModel(model, "bench.mod");
-    const std::set<std::string> columns = engine::dataColumnsUsed(spec);
+    const engine::ModelFile modelFile = engine::readModel(model, "bench.mod");
+    const std::set<std::string> columns = engine::dataColumnsUsed(modelFile);
     const auto started = std::chrono::steady_clock::now();
     const engine::DataTable table = engine::readDataFile(data.string(), [&](const std::string &name) { return columns.count(name) > 0; });
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

@@ -23,22 +23,22 @@ std::string where(const std::string &fileName, const SourcePos &pos)
     return fileName + ":" + std::to_string(pos.line) + ":" + std::to_string(pos.column);
 }
 
-void refuseUnsupported(const ModelSpec &spec, const std::string &fileName)
+void refuseUnsupported(const ModelFile &modelFile, const std::string &fileName)
 {
-    if (!spec.unsupported.empty()) {
-        const UnsupportedFeature &first = spec.unsupported.front();
+    if (!modelFile.unsupported.empty()) {
+        const UnsupportedFeature &first = modelFile.unsupported.front();
         throw EngineError(where(fileName, first.pos) + ": " + first.what
                           + " is not estimated by this engine (it estimates multinomial and nested"
                             " logit models); use Biogeme for this model");
     }
-    if (!spec.kind)
+    if (!modelFile.kind)
         throw EngineError(fileName + ": the model has no [Model] section; write $MNL or $NL there");
-    if (*spec.kind == ModelKind::Other)
-        throw EngineError(fileName + ": model type " + spec.kindKeyword
+    if (*modelFile.kind == ModelKind::Other)
+        throw EngineError(fileName + ": model type " + modelFile.kindKeyword
                           + " is not estimated by this engine (it estimates $MNL, $NL and $CNL)");
-    if (spec.utilities.empty())
+    if (modelFile.utilities.empty())
         throw EngineError(fileName + ": the model has no [Utilities]");
-    if (!spec.choice)
+    if (!modelFile.choice)
         throw EngineError(fileName + ": the model has no [Choice]");
 }
 
@@ -63,16 +63,16 @@ int addParameter(ChoiceModel &model, const std::string &name, ParameterRole role
     return model.parameters.add({name, role, value.start, value.lower, value.upper, value.fixed, -1});
 }
 
-void addAlternatives(ChoiceModel &model, const ModelSpec &spec)
+void addAlternatives(ChoiceModel &model, const ModelFile &modelFile)
 {
-    std::vector<const UtilitySpec *> sorted;
-    for (const UtilitySpec &utility : spec.utilities)
+    std::vector<const UtilityEntry *> sorted;
+    for (const UtilityEntry &utility : modelFile.utilities)
         sorted.push_back(&utility);
     std::sort(sorted.begin(), sorted.end(),
-              [](const UtilitySpec *a, const UtilitySpec *b) { return a->name < b->name; });
+              [](const UtilityEntry *a, const UtilityEntry *b) { return a->name < b->name; });
 
     std::map<std::string, int> variableIndex;
-    for (const UtilitySpec *utility : sorted) {
+    for (const UtilityEntry *utility : sorted) {
         Alternative alternative;
         alternative.id = utility->id;
         alternative.name = utility->name;
@@ -111,9 +111,9 @@ void checkUnusedParameters(const ChoiceModel &model)
 }
 
 // The root mu of every nested model: 1 and fixed unless [Mu] says otherwise.
-void addMu(ChoiceModel &model, const ModelSpec &spec, double minimumMu, std::vector<std::string> &warnings)
+void addMu(ChoiceModel &model, const ModelFile &modelFile, double minimumMu, std::vector<std::string> &warnings)
 {
-    BoundedValue mu = spec.mu.value_or(BoundedValue{1.0, 1.0, 1.0, true});
+    BoundedValue mu = modelFile.mu.value_or(BoundedValue{1.0, 1.0, 1.0, true});
     if (mu.lower < minimumMu) {
         warnings.push_back("Lower bound of mu raised to " + std::to_string(minimumMu));
         mu.lower = minimumMu;
@@ -122,33 +122,33 @@ void addMu(ChoiceModel &model, const ModelSpec &spec, double minimumMu, std::vec
     model.mu = addParameter(model, "mu", ParameterRole::Mu, mu, warnings);
 }
 
-int addNestCoefficient(ChoiceModel &model, const NestSpec &nestSpec, std::vector<std::string> &warnings)
+int addNestCoefficient(ChoiceModel &model, const NestEntry &nestEntry, std::vector<std::string> &warnings)
 {
-    if (nestSpec.value.lower <= 0.0 && !nestSpec.value.fixed)
-        warnings.push_back("Nest " + nestSpec.name + ": its coefficient may reach zero or below,"
+    if (nestEntry.value.lower <= 0.0 && !nestEntry.value.fixed)
+        warnings.push_back("Nest " + nestEntry.name + ": its coefficient may reach zero or below,"
                            " where the model is not defined; give it a positive lower bound");
-    return addParameter(model, nestSpec.name, ParameterRole::NestCoefficient, nestSpec.value, warnings);
+    return addParameter(model, nestEntry.name, ParameterRole::NestCoefficient, nestEntry.value, warnings);
 }
 
 // The reader has checked that every alternative is in exactly one nest.
-void addNlNests(ChoiceModel &model, const ModelSpec &spec, std::vector<std::string> &warnings)
+void addNlNests(ChoiceModel &model, const ModelFile &modelFile, std::vector<std::string> &warnings)
 {
-    for (const NestSpec &nestSpec : spec.nlNests) {
-        Nest nest{nestSpec.name, addNestCoefficient(model, nestSpec, warnings), {}};
-        for (long id : nestSpec.members)
+    for (const NestEntry &nestEntry : modelFile.nlNests) {
+        Nest nest{nestEntry.name, addNestCoefficient(model, nestEntry, warnings), {}};
+        for (long id : nestEntry.members)
             nest.members.push_back({model.alternativeWithId(id), -1});
         model.nests.push_back(std::move(nest));
     }
 }
 
 // Each [CNLAlpha] entry is a parameter named <nest>_<alternative>; the reader has checked the names.
-void addCnlNests(ChoiceModel &model, const ModelSpec &spec, const std::string &fileName,
+void addCnlNests(ChoiceModel &model, const ModelFile &modelFile, const std::string &fileName,
                  std::vector<std::string> &warnings)
 {
-    for (const NestSpec &nestSpec : spec.cnlNests)
-        model.nests.push_back({nestSpec.name, addNestCoefficient(model, nestSpec, warnings), {}});
+    for (const NestEntry &nestEntry : modelFile.cnlNests)
+        model.nests.push_back({nestEntry.name, addNestCoefficient(model, nestEntry, warnings), {}});
     std::vector<bool> inSomeNest(model.alternatives.size(), false);
-    for (const CnlAlphaSpec &alpha : spec.cnlAlphas) {
+    for (const CnlAlphaEntry &alpha : modelFile.cnlAlphas) {
         if (alpha.value.lower < 0.0)
             throw EngineError(where(fileName, alpha.pos) + ": the weight of " + alpha.alternative + " in nest "
                               + alpha.nest + " may become negative; its lower bound must be 0 or more");
@@ -172,9 +172,9 @@ void addCnlNests(ChoiceModel &model, const ModelSpec &spec, const std::string &f
                           + "; they could never be chosen");
 }
 
-void holdNestsEqual(ChoiceModel &model, const ModelSpec &spec, const std::string &fileName)
+void holdNestsEqual(ChoiceModel &model, const ModelFile &modelFile, const std::string &fileName)
 {
-    for (const NestEquality &equality : spec.nestEqualities) {
+    for (const NestEquality &equality : modelFile.nestEqualities) {
         const int first = model.parameters.indexOf(equality.first, ParameterRole::NestCoefficient);
         const int second = model.parameters.indexOf(equality.second, ParameterRole::NestCoefficient);
         const Parameter &a = model.parameters[size_t(first)];
@@ -192,23 +192,23 @@ void holdNestsEqual(ChoiceModel &model, const ModelSpec &spec, const std::string
 
 } // namespace
 
-ChoiceModel compileModel(const ModelSpec &spec, const std::string &fileName, double minimumMu,
+ChoiceModel compileModel(const ModelFile &modelFile, const std::string &fileName, double minimumMu,
                          std::vector<std::string> &warnings)
 {
-    refuseUnsupported(spec, fileName);
+    refuseUnsupported(modelFile, fileName);
     ChoiceModel model;
-    model.kind = *spec.kind;
-    for (const BetaSpec &beta : spec.betas)
+    model.kind = *modelFile.kind;
+    for (const BetaEntry &beta : modelFile.betas)
         addParameter(model, beta.name, ParameterRole::Beta, beta.value, warnings);
-    addAlternatives(model, spec);
+    addAlternatives(model, modelFile);
     checkUnusedParameters(model);
     if (model.nested()) {
-        addMu(model, spec, minimumMu, warnings);
+        addMu(model, modelFile, minimumMu, warnings);
         if (model.kind == ModelKind::NL)
-            addNlNests(model, spec, warnings);
+            addNlNests(model, modelFile, warnings);
         else
-            addCnlNests(model, spec, fileName, warnings);
-        holdNestsEqual(model, spec, fileName);
+            addCnlNests(model, modelFile, fileName, warnings);
+        holdNestsEqual(model, modelFile, fileName);
     }
     model.parameters.assignFreeSlots();
     if (model.parameters.freeCount() == 0)

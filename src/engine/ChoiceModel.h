@@ -1,7 +1,7 @@
 #pragma once
 // The model ready to estimate: alternatives in name order, their linear utilities, the nests.
 
-#include "ModelSpec.h"
+#include "ModelFile.h"
 #include "Parameters.h"
 
 #include <string>
@@ -49,7 +49,7 @@ struct ChoiceModel {
 // bounds, nests held equal) and lays the model
 // out for estimation. Adjustments a user should know of (a start moved into its bounds) go
 // to `warnings`.
-ChoiceModel compileModel(const ModelSpec &spec, const std::string &fileName, double minimumMu,
+ChoiceModel compileModel(const ModelFile &modelFile, const std::string &fileName, double minimumMu,
                          std::vector<std::string> &warnings);
 
 } // namespace engine

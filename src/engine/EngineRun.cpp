@@ -57,7 +57,7 @@ public:
 
         const std::string dataFile = dataFileOf(invocation_.dataArguments);
         const auto [modelName, modelText] = readFirstOf({invocation_.model + ".mod", "default.mod"}, "model file");
-        log_.line("Model specification: " + modelName);
+        log_.line("Model file: " + modelName);
         const EngineSettings settings = readSettings();
         EstimatedModel estimated;
         prepareEstimation(estimated, modelText, modelName, settings, dataFile,
@@ -74,10 +74,10 @@ public:
         log_.line(result.diagnostic);
         log_.line("Final log likelihood: " + formatFixed(result.finalLogLikelihood, 3));
 
-        ReportContext context{estimated.spec, estimated.model, estimated.sample, result, {dataFile}, timestamp_,
+        ReportContext context{estimated.modelFile, estimated.model, estimated.sample, result, {dataFile}, timestamp_,
                               {settings.ttestThreshold, settings.warningSign, settings.printPValue}};
         writeWholeFile(reportName(), writeReport(context));
-        appendSummaryRow("summary.html", summaryRow(estimated.spec, estimated.sample, result));
+        appendSummaryRow("summary.html", summaryRow(estimated.modelFile, estimated.sample, result));
         log_.line("Report: " + reportName() + " (estimation " + formatDuration(result.seconds) + ")");
     }
 
@@ -129,12 +129,12 @@ private:
                       + " more warnings of this kind in " + invocation_.model + ".sta");
     }
 
-    SummaryRow summaryRow(const ModelSpec &spec, const Sample &sample, const EstimationResult &result) const
+    SummaryRow summaryRow(const ModelFile &modelFile, const Sample &sample, const EstimationResult &result) const
     {
         return {timestamp_, invocation_.model, reportName(), formatFixed(result.finalLogLikelihood, 3),
                 formatFixed(result.adjustedRhoSquare(), 3),
                 std::to_string(sample.size), formatDuration(result.seconds),
-                spec.exclude ? expressionText(*spec.exclude) : ""};
+                modelFile.exclude ? expressionText(*modelFile.exclude) : ""};
     }
 
     const Invocation &invocation_;

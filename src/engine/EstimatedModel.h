@@ -3,7 +3,7 @@
 
 #include "ChoiceModel.h"
 #include "Estimation.h"
-#include "ModelSpec.h"
+#include "ModelFile.h"
 #include "ParameterFile.h"
 #include "Sample.h"
 
@@ -16,7 +16,7 @@ using LogLine = std::function<void(const std::string &)>;
 
 // Each member refers to the one before it, so the whole is kept in one place and never copied.
 struct EstimatedModel {
-    ModelSpec spec;
+    ModelFile modelFile;
     ChoiceModel model;
     Sample sample;
     EstimationResult result;

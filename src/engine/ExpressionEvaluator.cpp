@@ -6,12 +6,12 @@
 
 namespace engine {
 
-ExpressionEvaluator::ExpressionEvaluator(const ModelSpec &spec, const std::string &fileName,
+ExpressionEvaluator::ExpressionEvaluator(const ModelFile &modelFile, const std::string &fileName,
                                          std::map<std::string, SharedColumn> dataColumns,
                                          const std::vector<size_t> &lineOfRow, size_t rows)
     : fileName_(fileName), dataColumns_(std::move(dataColumns)), lineOfRow_(lineOfRow), rows_(rows)
 {
-    for (const ExpressionDef &definition : spec.expressions)
+    for (const ExpressionDef &definition : modelFile.expressions)
         definitions_[definition.name] = &definition; // a later definition of a name wins
 }
 

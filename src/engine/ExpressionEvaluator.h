@@ -3,7 +3,7 @@
 
 #include "Column.h"
 #include "Expression.h"
-#include "ModelSpec.h"
+#include "ModelFile.h"
 
 #include <functional>
 #include <map>
@@ -18,7 +18,7 @@ namespace engine {
 // Each expression is computed once, when first needed; a definition that uses itself is an error.
 class ExpressionEvaluator {
 public:
-    ExpressionEvaluator(const ModelSpec &spec, const std::string &fileName,
+    ExpressionEvaluator(const ModelFile &modelFile, const std::string &fileName,
                         std::map<std::string, SharedColumn> dataColumns,
                         const std::vector<size_t> &lineOfRow, size_t rows);
 

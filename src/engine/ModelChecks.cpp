@@ -26,25 +26,25 @@ void checkUnique(const Items &items, Key key, const std::string &what, const Rea
     }
 }
 
-std::map<std::string, SourcePos> byName(const std::vector<NestSpec> &nests)
+std::map<std::string, SourcePos> byName(const std::vector<NestEntry> &nests)
 {
     std::map<std::string, SourcePos> names;
-    for (const NestSpec &nest : nests)
+    for (const NestEntry &nest : nests)
         names.emplace(nest.name, nest.pos);
     return names;
 }
 
-void checkNestedLogit(const ModelSpec &spec, const ReadContext &context)
+void checkNestedLogit(const ModelFile &modelFile, const ReadContext &context)
 {
-    checkUnique(spec.nlNests, [](const NestSpec &n) { return n.name; }, "Nest", context);
-    std::map<long, const NestSpec *> nestOf;
-    for (size_t n = 0; n < spec.nlNests.size(); ++n) {
-        const NestSpec &nest = spec.nlNests[n];
+    checkUnique(modelFile.nlNests, [](const NestEntry &n) { return n.name; }, "Nest", context);
+    std::map<long, const NestEntry *> nestOf;
+    for (size_t n = 0; n < modelFile.nlNests.size(); ++n) {
+        const NestEntry &nest = modelFile.nlNests[n];
         for (size_t m = 0; m < nest.members.size(); ++m) {
             const long id = nest.members[m];
             const SourcePos pos = context.memberPos[n][m];
             bool known = false;
-            for (const UtilitySpec &utility : spec.utilities)
+            for (const UtilityEntry &utility : modelFile.utilities)
                 known = known || utility.id == id;
             if (!known)
                 throw errorAt(context.fileName, pos, "Alternative " + std::to_string(id) + " is unknown");
@@ -56,7 +56,7 @@ void checkNestedLogit(const ModelSpec &spec, const ReadContext &context)
         }
     }
     std::string missing;
-    for (const UtilitySpec &utility : spec.utilities) {
+    for (const UtilityEntry &utility : modelFile.utilities) {
         if (nestOf.count(utility.id) == 0)
             missing += (missing.empty() ? "" : ",") + std::to_string(utility.id);
     }
@@ -65,15 +65,15 @@ void checkNestedLogit(const ModelSpec &spec, const ReadContext &context)
                       "Alternative(s) not assigned to any nest: " + missing);
 }
 
-void checkCrossNested(const ModelSpec &spec, const ReadContext &context)
+void checkCrossNested(const ModelFile &modelFile, const ReadContext &context)
 {
-    checkUnique(spec.cnlNests, [](const NestSpec &n) { return n.name; }, "Nest", context);
-    checkUnique(spec.cnlAlphas, [](const CnlAlphaSpec &a) { return a.alternative + ' ' + a.nest; },
+    checkUnique(modelFile.cnlNests, [](const NestEntry &n) { return n.name; }, "Nest", context);
+    checkUnique(modelFile.cnlAlphas, [](const CnlAlphaEntry &a) { return a.alternative + ' ' + a.nest; },
                 "Alpha of alternative and nest", context);
-    const auto nests = byName(spec.cnlNests);
-    for (const CnlAlphaSpec &alpha : spec.cnlAlphas) {
+    const auto nests = byName(modelFile.cnlNests);
+    for (const CnlAlphaEntry &alpha : modelFile.cnlAlphas) {
         bool known = false;
-        for (const UtilitySpec &utility : spec.utilities)
+        for (const UtilityEntry &utility : modelFile.utilities)
             known = known || utility.name == alpha.alternative;
         if (!known)
             throw errorAt(context.fileName, alpha.pos, "Alternative " + alpha.alternative + " is unknown");
@@ -82,14 +82,14 @@ void checkCrossNested(const ModelSpec &spec, const ReadContext &context)
     }
 }
 
-void checkNestEqualities(const ModelSpec &spec, const ReadContext &context)
+void checkNestEqualities(const ModelFile &modelFile, const ReadContext &context)
 {
     std::map<std::string, SourcePos> nests;
-    if (spec.kind != ModelKind::CNL)
-        nests = byName(spec.nlNests);
-    if (spec.kind != ModelKind::NL)
-        nests.merge(byName(spec.cnlNests));
-    for (const NestEquality &equality : spec.nestEqualities) {
+    if (modelFile.kind != ModelKind::CNL)
+        nests = byName(modelFile.nlNests);
+    if (modelFile.kind != ModelKind::NL)
+        nests.merge(byName(modelFile.cnlNests));
+    for (const NestEquality &equality : modelFile.nestEqualities) {
         for (const std::string *name : {&equality.first, &equality.second}) {
             if (nests.count(*name) == 0)
                 throw errorAt(context.fileName, equality.pos, "Nest " + *name + " is unknown");
@@ -99,24 +99,24 @@ void checkNestEqualities(const ModelSpec &spec, const ReadContext &context)
 
 } // namespace
 
-void checkModel(const ModelSpec &spec, const ReadContext &context)
+void checkModel(const ModelFile &modelFile, const ReadContext &context)
 {
-    checkUnique(spec.betas, [](const BetaSpec &b) { return b.name; }, "Parameter", context);
-    checkUnique(spec.utilities, [](const UtilitySpec &u) { return u.name; }, "Alternative", context);
-    checkUnique(spec.utilities, [](const UtilitySpec &u) { return std::to_string(u.id); },
+    checkUnique(modelFile.betas, [](const BetaEntry &b) { return b.name; }, "Parameter", context);
+    checkUnique(modelFile.utilities, [](const UtilityEntry &u) { return u.name; }, "Alternative", context);
+    checkUnique(modelFile.utilities, [](const UtilityEntry &u) { return std::to_string(u.id); },
                 "Alternative id", context);
     std::map<std::string, SourcePos> betas;
-    for (const BetaSpec &beta : spec.betas)
+    for (const BetaEntry &beta : modelFile.betas)
         betas.emplace(beta.name, beta.pos);
     for (const NameUse &use : context.parameterUses) {
         if (betas.count(use.name) == 0)
             throw errorAt(context.fileName, use.pos, "Parameter " + use.name + " is unknown");
     }
-    if (spec.kind == ModelKind::NL)
-        checkNestedLogit(spec, context);
-    if (spec.kind == ModelKind::CNL)
-        checkCrossNested(spec, context);
-    checkNestEqualities(spec, context);
+    if (modelFile.kind == ModelKind::NL)
+        checkNestedLogit(modelFile, context);
+    if (modelFile.kind == ModelKind::CNL)
+        checkCrossNested(modelFile, context);
+    checkNestEqualities(modelFile, context);
 }
 
 } // namespace engine

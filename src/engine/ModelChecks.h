@@ -1,7 +1,7 @@
 #pragma once
 // Checks of a model that need only the file: names declared twice, names used but never declared.
 
-#include "ModelSpec.h"
+#include "ModelFile.h"
 
 #include <string>
 #include <vector>
@@ -22,6 +22,6 @@ struct ReadContext {
 };
 
 // Throws EngineError "FILE:LINE:COLUMN: ..." for the first problem found.
-void checkModel(const ModelSpec &spec, const ReadContext &context);
+void checkModel(const ModelFile &modelFile, const ReadContext &context);
 
 } // namespace engine

@@ -17,7 +17,7 @@ public:
         m_context.fileName = fileName;
     }
 
-    ModelSpec run()
+    ModelFile run()
     {
         while (m_cursor.peek().kind != TokenKind::End)
             section();
@@ -172,7 +172,7 @@ private:
 
     void utility()
     {
-        UtilitySpec utility;
+        UtilityEntry utility;
         utility.pos = m_cursor.peek().pos;
         utility.id = m_cursor.expectInteger("an alternative id (an integer)");
         utility.name = m_cursor.expectName("the alternative's name").text;
@@ -279,7 +279,7 @@ private:
 
     void nlNest()
     {
-        NestSpec nest;
+        NestEntry nest;
         const Token &name = m_cursor.expectName("a nest name");
         nest.name = name.text;
         nest.pos = name.pos;
@@ -380,13 +380,13 @@ private:
     }
 
     TokenCursor m_cursor;
-    ModelSpec m_spec;
+    ModelFile m_spec;
     ReadContext m_context;
 };
 
 } // namespace
 
-ModelSpec readModel(std::string_view text, const std::string &fileName)
+ModelFile readModel(std::string_view text, const std::string &fileName)
 {
     return ModelReader(text, fileName).run();
 }

@@ -2,7 +2,7 @@
 // Reader of model files (.mod). Hand-written lexer and recursive descent: the grammar is small and
 // a parser generator would buy nothing but a build step.
 
-#include "ModelSpec.h"
+#include "ModelFile.h"
 
 #include <string>
 #include <string_view>
@@ -14,7 +14,7 @@ namespace engine {
 // "FILE:LINE:COLUMN: ..." on a syntax error and on the checks that need only the file: duplicate
 // parameters, alternatives and nests, unknown parameters in utilities, unknown nest members and
 // nests, alternatives in two nests or (for $NL) in none. Sections the engine does not estimate are
-// read and listed in ModelSpec::unsupported.
-ModelSpec readModel(std::string_view text, const std::string &fileName);
+// read and listed in ModelFile::unsupported.
+ModelFile readModel(std::string_view text, const std::string &fileName);
 
 } // namespace engine

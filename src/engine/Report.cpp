@@ -68,7 +68,7 @@ private:
     {
         std::string text = "// This file has automatically been generated.\n// " + c_.timestamp + "\n// "
             + engineMaker + "\n\n" + engineTitle + "\n" + engineMaker + "\n\n";
-        for (const std::string &line : c_.spec.description)
+        for (const std::string &line : c_.modelFile.description)
             text += "   " + line + "\n";
         return text + "\n";
     }
@@ -218,10 +218,10 @@ private:
 
     std::string ratios() const
     {
-        if (c_.spec.ratios.empty())
+        if (c_.modelFile.ratios.empty())
             return "";
         std::string text = titled("Ratio of parameters", '*');
-        for (const RatioSpec &ratio : c_.spec.ratios) {
+        for (const RatioEntry &ratio : c_.modelFile.ratios) {
             const int a = parameters_.indexOf(ratio.numerator, ParameterRole::Beta);
             const int b = parameters_.indexOf(ratio.denominator, ParameterRole::Beta);
             const std::string value = a < 0 || b < 0 ? "unknown parameter"

@@ -3,7 +3,7 @@
 
 #include "ChoiceModel.h"
 #include "Estimation.h"
-#include "ModelSpec.h"
+#include "ModelFile.h"
 #include "Sample.h"
 
 #include <string>
@@ -18,7 +18,7 @@ struct ReportOptions {
 };
 
 struct ReportContext {
-    const ModelSpec &spec;
+    const ModelFile &modelFile;
     const ChoiceModel &model;
     const Sample &sample;
     const EstimationResult &result;

@@ -39,23 +39,23 @@ void addExpressionNames(const Expr *expr, NamesUsed &used)
         addExpressionNames(arg.get(), used);
 }
 
-NamesUsed namesUsed(const ModelSpec &spec)
+NamesUsed namesUsed(const ModelFile &modelFile)
 {
     NamesUsed used;
-    for (const UtilitySpec &utility : spec.utilities) {
+    for (const UtilityEntry &utility : modelFile.utilities) {
         used.all.emplace(utility.availability, utility.pos);
         for (const UtilityTerm &term : utility.terms) {
             used.all.emplace(term.variable, term.pos);
             used.attributes.insert(term.variable);
         }
     }
-    addExpressionNames(spec.choice.get(), used);
-    addExpressionNames(spec.exclude.get(), used);
-    addExpressionNames(spec.weight.get(), used);
-    addExpressionNames(spec.group.get(), used);
+    addExpressionNames(modelFile.choice.get(), used);
+    addExpressionNames(modelFile.exclude.get(), used);
+    addExpressionNames(modelFile.weight.get(), used);
+    addExpressionNames(modelFile.group.get(), used);
     // Expressions are followed only where used, so that an unused one may name anything.
     std::map<std::string, const ExpressionDef *> definitions;
-    for (const ExpressionDef &definition : spec.expressions)
+    for (const ExpressionDef &definition : modelFile.expressions)
         definitions[definition.name] = &definition;
     std::set<std::string> followed;
     for (bool grew = true; grew;) {
@@ -71,9 +71,9 @@ NamesUsed namesUsed(const ModelSpec &spec)
     return used;
 }
 
-bool isExpressionName(const ModelSpec &spec, const std::string &name)
+bool isExpressionName(const ModelFile &modelFile, const std::string &name)
 {
-    return std::any_of(spec.expressions.begin(), spec.expressions.end(),
+    return std::any_of(modelFile.expressions.begin(), modelFile.expressions.end(),
                        [&](const ExpressionDef &definition) { return definition.name == name; });
 }
 
@@ -114,10 +114,10 @@ AttributeSummary summarise(const std::string &name, const Column &values, double
 
 class SampleBuilder {
 public:
-    SampleBuilder(const ModelSpec &spec, const std::string &fileName, const ChoiceModel &model,
+    SampleBuilder(const ModelFile &modelFile, const std::string &fileName, const ChoiceModel &model,
                   DataTable &data, double missingValue)
-        : spec_(spec), fileName_(fileName), model_(model), data_(data), missing_(missingValue),
-          used_(namesUsed(spec))
+        : modelFile_(modelFile), fileName_(fileName), model_(model), data_(data), missing_(missingValue),
+          used_(namesUsed(modelFile))
     {
         sample_.rowsInFile = data.rows;
     }
@@ -125,12 +125,12 @@ public:
     Sample build()
     {
         applyExclusion();
-        ExpressionEvaluator evaluator(spec_, fileName_, columnsByName(), data_.lineOfRow, data_.rows);
+        ExpressionEvaluator evaluator(modelFile_, fileName_, columnsByName(), data_.lineOfRow, data_.rows);
         std::vector<std::uint8_t> keep(data_.rows, 1);
         readAvailabilities(evaluator);
         readChoices(evaluator, keep);
         readWeights(evaluator);
-        Column groups = spec_.group ? evaluator.evaluate(*spec_.group) : Column(data_.rows, 1.0);
+        Column groups = modelFile_.group ? evaluator.evaluate(*modelFile_.group) : Column(data_.rows, 1.0);
         for (const std::string &name : model_.variables)
             sample_.variables.push_back(evaluator.shared(name, used_.all.at(name)));
         for (const std::string &name : used_.attributes)
@@ -170,12 +170,12 @@ private:
     // that only matters for rows kept (a division, say) cannot fail on rows left out.
     void applyExclusion()
     {
-        if (!spec_.exclude)
+        if (!modelFile_.exclude)
             return;
         std::vector<std::uint8_t> keep;
         {
-            ExpressionEvaluator evaluator(spec_, fileName_, columnsByName(), data_.lineOfRow, data_.rows);
-            const Column excluded = evaluator.evaluate(*spec_.exclude);
+            ExpressionEvaluator evaluator(modelFile_, fileName_, columnsByName(), data_.lineOfRow, data_.rows);
+            const Column excluded = evaluator.evaluate(*modelFile_.exclude);
             keep.resize(data_.rows);
             for (size_t i = 0; i < data_.rows; ++i)
                 keep[i] = excluded[i] == 0.0;
@@ -203,7 +203,7 @@ private:
     // as users of the format expect; every such row is named.
     void readChoices(ExpressionEvaluator &evaluator, std::vector<std::uint8_t> &keep)
     {
-        const Column choice = evaluator.evaluate(*spec_.choice);
+        const Column choice = evaluator.evaluate(*modelFile_.choice);
         sample_.chosen.assign(choice.size(), -1);
         for (size_t i = 0; i < choice.size(); ++i) {
             if (choice[i] == missing_)
@@ -224,9 +224,9 @@ private:
 
     void readWeights(ExpressionEvaluator &evaluator)
     {
-        if (!spec_.weight)
+        if (!modelFile_.weight)
             return;
-        sample_.weights = evaluator.evaluate(*spec_.weight);
+        sample_.weights = evaluator.evaluate(*modelFile_.weight);
         for (size_t i = 0; i < sample_.weights.size(); ++i) {
             const double w = sample_.weights[i];
             if (w == missing_ || !std::isfinite(w))
@@ -292,7 +292,7 @@ private:
         return buffer;
     }
 
-    const ModelSpec &spec_;
+    const ModelFile &modelFile_;
     const std::string &fileName_;
     const ChoiceModel &model_;
     DataTable &data_;
@@ -303,19 +303,19 @@ private:
 
 } // namespace
 
-std::set<std::string> dataColumnsUsed(const ModelSpec &spec)
+std::set<std::string> dataColumnsUsed(const ModelFile &modelFile)
 {
     std::set<std::string> columns;
-    for (const auto &[name, pos] : namesUsed(spec).all)
-        if (!isExpressionName(spec, name))
+    for (const auto &[name, pos] : namesUsed(modelFile).all)
+        if (!isExpressionName(modelFile, name))
             columns.insert(name);
     return columns;
 }
 
-Sample buildSample(const ModelSpec &spec, const std::string &modelFileName, const ChoiceModel &model,
+Sample buildSample(const ModelFile &modelFile, const std::string &modelFileName, const ChoiceModel &model,
                    DataTable &data, double missingValue)
 {
-    return SampleBuilder(spec, modelFileName, model, data, missingValue).build();
+    return SampleBuilder(modelFile, modelFileName, model, data, missingValue).build();
 }
 
 } // namespace engine

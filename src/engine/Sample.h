@@ -4,7 +4,7 @@
 
 #include "ChoiceModel.h"
 #include "DataFile.h"
-#include "ModelSpec.h"
+#include "ModelFile.h"
 
 #include <cstdint>
 #include <set>
@@ -40,9 +40,9 @@ struct Sample {
 };
 
 // The data columns a model reads, by name (expression names excluded).
-std::set<std::string> dataColumnsUsed(const ModelSpec &spec);
+std::set<std::string> dataColumnsUsed(const ModelFile &modelFile);
 
-Sample buildSample(const ModelSpec &spec, const std::string &modelFileName, const ChoiceModel &model,
+Sample buildSample(const ModelFile &modelFile, const std::string &modelFileName, const ChoiceModel &model,
                    DataTable &data, double missingValue);
 
 } // namespace engine

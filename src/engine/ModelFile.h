@@ -19,7 +19,7 @@ struct BoundedValue {
     bool fixed = false; // status other than 0
 };
 
-struct BetaSpec {
+struct BetaEntry {
     std::string name;
     BoundedValue value;
     SourcePos pos;
@@ -32,7 +32,7 @@ struct UtilityTerm {
     SourcePos pos;
 };
 
-struct UtilitySpec {
+struct UtilityEntry {
     long id = 0;
     std::string name;
     std::string availability;
@@ -46,7 +46,7 @@ struct ExpressionDef {
     SourcePos pos;
 };
 
-struct NestSpec {
+struct NestEntry {
     std::string name;
     BoundedValue value;
     std::vector<long> members; // alternative ids; empty in [CNLNests]
@@ -59,14 +59,14 @@ struct NestEquality {
     SourcePos pos;
 };
 
-struct CnlAlphaSpec {
+struct CnlAlphaEntry {
     std::string alternative; // alternative name
     std::string nest;
     BoundedValue value;
     SourcePos pos;
 };
 
-struct RatioSpec {
+struct RatioEntry {
     std::string numerator;
     std::string denominator;
     std::string label;
@@ -79,11 +79,11 @@ struct UnsupportedFeature {
     SourcePos pos;
 };
 
-struct ModelSpec {
+struct ModelFile {
     std::vector<std::string> description;
     ExprPtr choice;
-    std::vector<BetaSpec> betas;
-    std::vector<UtilitySpec> utilities;
+    std::vector<BetaEntry> betas;
+    std::vector<UtilityEntry> utilities;
     std::vector<ExpressionDef> expressions;
     ExprPtr exclude;
     ExprPtr weight;
@@ -91,11 +91,11 @@ struct ModelSpec {
     std::optional<ModelKind> kind;
     std::string kindKeyword; // as written, e.g. "$NGEV", for messages
     std::optional<BoundedValue> mu;
-    std::vector<NestSpec> nlNests;
+    std::vector<NestEntry> nlNests;
     std::vector<NestEquality> nestEqualities;
-    std::vector<NestSpec> cnlNests;
-    std::vector<CnlAlphaSpec> cnlAlphas;
-    std::vector<RatioSpec> ratios;
+    std::vector<NestEntry> cnlNests;
+    std::vector<CnlAlphaEntry> cnlAlphas;
+    std::vector<RatioEntry> ratios;
     std::vector<UnsupportedFeature> unsupported;
 };
 
