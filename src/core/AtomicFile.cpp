@@ -63,10 +63,13 @@ void overwriteInPlace(const QString &fileName, QByteArrayView bytes)
     finishWriting(file);
 }
 
-bool mayOverwriteInPlace(const QString &fileName, DirectWriteFallback fallback)
+// Where no temporary file can be made: an existing regular file may be written in place.
+void overwriteInPlaceOrRefuse(const QString &fileName, QByteArrayView bytes, DirectWriteFallback fallback)
 {
     const QFileInfo info(fileName);
-    return fallback == DirectWriteFallback::Allowed && info.isFile() && !info.isSymLink();
+    if (fallback != DirectWriteFallback::Allowed || !info.isFile() || info.isSymLink())
+        throw AppError::unableToCreateFile(fileName);
+    overwriteInPlace(fileName, bytes);
 }
 
 // Follows a link, as a document the user names is the file it leads to.
@@ -81,9 +84,7 @@ void replaceFile(const QString &fileName, QByteArrayView bytes, DirectWriteFallb
     QSaveFile file(fileName);
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        if (!mayOverwriteInPlace(fileName, fallback))
-            throw AppError::unableToCreateFile(fileName);
-        overwriteInPlace(fileName, bytes);
+        overwriteInPlaceOrRefuse(fileName, bytes, fallback);
         return;
     }
 
@@ -108,9 +109,7 @@ void replaceEntry(const QString &fileName, QByteArrayView bytes, DirectWriteFall
     // executable the clean-up keeps.
     QTemporaryFile file(info.dir().filePath(info.fileName() + QStringLiteral(".XXXXXX.tmp")));
     if (!file.open()) {
-        if (!mayOverwriteInPlace(fileName, fallback))
-            throw AppError::unableToCreateFile(fileName);
-        overwriteInPlace(fileName, bytes);
+        overwriteInPlaceOrRefuse(fileName, bytes, fallback);
         return;
     }
     writeAll(file, bytes);
