@@ -1,8 +1,9 @@
 // The editor widget behind the main window's six text panes: documents kept
 // byte for byte, the single-level undo, Tab, read-only viewing, the line
-// operations, position queries and the scroll bars.
+// operations, position queries, the scroll bars and very long lines.
 #include "TestFiles.h"
 #include "core/AtomicFile.h"
+#include "core/LongLines.h"
 #include "ui/EditorPane.h"
 
 #include <QAccessible>
@@ -106,6 +107,10 @@ private slots:
     void horizontalScrollBarOnlyWhileALineDoesNotFit();
     void verticalScrollBarOnlyWhileTheLinesDoNotFit();
     void fontIsFixedPitchAt13Pixels();
+
+    void onlyATextWithAVeryLongLineKeepsStyleBytes_data();
+    void onlyATextWithAVeryLongLineKeepsStyleBytes();
+    void veryLongLineIsShownAroundTheCaret();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -803,6 +808,112 @@ void TestEditorPane::fontIsFixedPitchAt13Pixels()
     font.setPixelSize(13);
     const QFontMetrics metrics(font);
     QCOMPARE(metrics.horizontalAdvance(QLatin1Char('i')), metrics.horizontalAdvance(QLatin1Char('W')));
+}
+
+namespace {
+
+// The style byte of the character at position: 0 where text is drawn, 1 where
+// a very long line is not shown.
+long styleAt(EditorPane &pane, qint64 position)
+{
+    return pane.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(position));
+}
+
+void paint(EditorPane &pane)
+{
+    pane.viewport()->repaint();
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+void TestEditorPane::onlyATextWithAVeryLongLineKeepsStyleBytes_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("styleBytes");
+
+    const QByteArray rows = QByteArray("1\t2.5\t3\n").repeated(int(kLongLineBytes / 4));
+    QTest::newRow("short lines over several chunks") << rows << false;
+    QTest::newRow("a line of the limit") << "a\n" + QByteArray(kLongLineBytes - 1, 'x') + "\nb\n" << false;
+    QTest::newRow("a longer line") << "a\n" + QByteArray(kLongLineBytes, 'x') + "\nb\n" << true;
+}
+
+// A style byte per character doubles a document's memory: only a text that
+// needs one to show its long lines pays for it.
+void TestEditorPane::onlyATextWithAVeryLongLineKeepsStyleBytes()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, styleBytes);
+    const QString name = dir_->filePath("in.dat");
+    writeBytes(name, file);
+    Host host(Editing::Editable);
+
+    host.pane->load(name);
+    const long options = host.pane->SendScintilla(QsciScintillaBase::SCI_GETDOCUMENTOPTIONS);
+    QCOMPARE((options & QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE) == 0, styleBytes);
+    QByteArray text = file;
+    text.replace("\n", "\r\n");
+    QVERIFY(host.pane->contents() == text);
+}
+
+void TestEditorPane::veryLongLineIsShownAroundTheCaret()
+{
+    // A header, a data row of 3 MB without its breaks, a short last row.
+    const QByteArray row = QByteArray("12.5\t7\t").repeated(int(3 * kLongLineBytes / 7));
+    const QByteArray file = "head\n" + row + "\nlast\n";
+    const QString name = dir_->filePath("one-line.dat");
+    writeBytes(name, file);
+    Host host(Editing::Editable);
+    QVERIFY(QTest::qWaitForWindowExposed(&host.window));
+    host.pane->load(name);
+    paint(*host.pane);
+
+    const qint64 start = host.pane->positionFromLine(1);
+    const qint64 end = start + row.size();
+    const qint64 last = host.pane->positionFromLine(2);
+    // The caret at the text's start: the row's first bytes are shown.
+    QCOMPARE(styleAt(*host.pane, start), 0L);
+    QCOMPARE(styleAt(*host.pane, start + 2 * kShownReach - 1), 0L);
+    QCOMPARE(styleAt(*host.pane, start + 2 * kShownReach), 1L);
+    QCOMPARE(styleAt(*host.pane, end - 1), 1L);
+    QCOMPARE(styleAt(*host.pane, last), 0L);
+
+    // End of the row: its last bytes are shown and on screen.
+    QVERIFY(host.activate());
+    host.pane->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(start));
+    paint(*host.pane);
+    QTest::keyClick(host.pane, Qt::Key_End);
+    paint(*host.pane);
+    QCOMPARE(host.pane->caretPosition(), end);
+    QCOMPARE(styleAt(*host.pane, end - 1), 0L);
+    QCOMPARE(styleAt(*host.pane, end - 2 * kShownReach), 0L);
+    QCOMPARE(styleAt(*host.pane, end - 2 * kShownReach - 1), 1L);
+    QCOMPARE(styleAt(*host.pane, start), 1L);
+    const long x = host.pane->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, long(end));
+    QVERIFY2(x >= 0 && x < host.pane->viewport()->width(), qPrintable(QString::number(x)));
+
+    // Typing there goes into the text as anywhere else, and is shown.
+    QTest::keyClicks(host.pane, "99");
+    paint(*host.pane);
+    QCOMPARE(styleAt(*host.pane, end + 1), 0L);
+    const QString saved = dir_->filePath("saved.dat");
+    host.pane->save(saved);
+    QByteArray expected = "head\r\n" + row + "99\r\nlast\r\n";
+    QVERIFY(readBytes(saved) == expected);
+
+    // A step left stays within the window; Home brings the row's start back.
+    QTest::keyClick(host.pane, Qt::Key_Left);
+    paint(*host.pane);
+    QCOMPARE(styleAt(*host.pane, start), 1L);
+    QTest::keyClick(host.pane, Qt::Key_Home);
+    paint(*host.pane);
+    QCOMPARE(host.pane->caretPosition(), start);
+    QCOMPARE(styleAt(*host.pane, start), 0L);
+    QCOMPARE(styleAt(*host.pane, end), 1L);
+
+    // Undo takes the typing back out; the text stays whole.
+    host.pane->SendScintilla(QsciScintillaBase::SCI_UNDO);
+    QVERIFY(host.pane->contents() == "head\r\n" + row + "\r\nlast\r\n");
 }
 
 QTEST_MAIN(TestEditorPane)

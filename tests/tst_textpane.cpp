@@ -1,11 +1,12 @@
 // Loading and saving documents, and the line operations, on the window-free
-// text pane.
+// text pane; which lines are too long to be shown whole.
 #include "SmallDisk.h"
 #include "TestFiles.h"
 #include "Unprivileged.h"
 #include "core/AppError.h"
 #include "core/AtomicFile.h"
 #include "core/LineBreaks.h"
+#include "core/LongLines.h"
 #include "MemoryTextPane.h"
 
 #include <QFile>
@@ -52,6 +53,10 @@ private slots:
     void lineOperations();
     void undoIsSingleLevel();
     void positionQueries();
+    void longLinesAreFoundInAnyPieces_data();
+    void longLinesAreFoundInAnyPieces();
+    void longLineIsShownAroundTheCaret_data();
+    void longLineIsShownAroundTheCaret();
 };
 
 void TestTextPane::loadTurnsEveryBreakIntoCrLf_data()
@@ -539,6 +544,87 @@ void TestTextPane::positionQueries()
     QCOMPARE(pane.positionFromLine(2), 9);
     QCOMPARE(pane.characterCount(4, 7), 2);
     QCOMPARE(pane.positionFromLine(3), -1);
+}
+
+void TestTextPane::longLinesAreFoundInAnyPieces_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<qint64>("pieceSize");
+    QTest::addColumn<bool>("found");
+
+    const qint64 limit = kLongLineBytes;
+    const QByteArray rows = QByteArray("1\t2.5\t3\r\n").repeated(int(3 * limit / 9));
+    const QByteArray atLimit = "a\r\n" + QByteArray(limit - 1, 'x') + "\r\nb\r\n"; // limit bytes with its CR
+    const QByteArray overLimit = "a\r\n" + QByteArray(limit, 'x') + "\r\nb\r\n";
+    QTest::newRow("short lines, pieces of 256 KiB") << rows << qint64(256 * 1024) << false;
+    QTest::newRow("short lines, one piece") << rows << qint64(rows.size()) << false;
+    QTest::newRow("a line of the limit, across pieces") << atLimit << qint64(100000) << false;
+    QTest::newRow("a line of the limit, one piece") << atLimit << qint64(atLimit.size()) << false;
+    QTest::newRow("one byte over, across pieces") << overLimit << qint64(100000) << true;
+    QTest::newRow("one byte over, in a piece bigger than the limit") << overLimit << qint64(overLimit.size()) << true;
+    QTest::newRow("one byte over, among short lines in one piece")
+        << rows + overLimit + rows << qint64(rows.size() * 2 + overLimit.size()) << true;
+    QTest::newRow("no break at all, pieces of one byte less than the text")
+        << QByteArray(limit + 1, 'x') << qint64(limit) << true;
+    QTest::newRow("no break at all, exactly the limit") << QByteArray(limit, 'x') << qint64(4096) << false;
+    QTest::newRow("first line long, pieces of 64 KiB") << QByteArray(limit + 1, 'x') + "\n" + rows << qint64(65536)
+                                                         << true;
+    QTest::newRow("last line long, no final break") << rows + QByteArray(limit + 1, 'x') << qint64(65536) << true;
+}
+
+void TestTextPane::longLinesAreFoundInAnyPieces()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(qint64, pieceSize);
+    QFETCH(bool, found);
+
+    LongLineDetector detector;
+    for (qint64 at = 0; at < text.size(); at += pieceSize)
+        detector.feed(QByteArrayView(text).sliced(at, std::min(pieceSize, text.size() - at)));
+    QCOMPARE(detector.found(), found);
+}
+
+void TestTextPane::longLineIsShownAroundTheCaret_data()
+{
+    QTest::addColumn<qint64>("lineLength");
+    QTest::addColumn<qint64>("caret"); // from the line's start; -1: on another line
+    QTest::addColumn<qint64>("shownStart");
+    QTest::addColumn<qint64>("shownEnd");
+
+    const qint64 reach = kShownReach;
+    const qint64 longLine = 10 * kLongLineBytes;
+    QTest::newRow("a line of the limit, whole") << kLongLineBytes << kLongLineBytes << qint64(0) << kLongLineBytes;
+    QTest::newRow("long, caret elsewhere: its start") << longLine << qint64(-1) << qint64(0) << 2 * reach;
+    QTest::newRow("long, caret at its start") << longLine << qint64(0) << qint64(0) << 2 * reach;
+    QTest::newRow("long, caret near its start") << longLine << reach / 2 << qint64(0) << 2 * reach;
+    QTest::newRow("long, caret in the middle") << longLine << longLine / 2 << longLine / 2 - reach
+                                               << longLine / 2 + reach;
+    QTest::newRow("long, caret near its end") << longLine << longLine - 10 << longLine - 2 * reach << longLine;
+    QTest::newRow("long, caret at its end") << longLine << longLine << longLine - 2 * reach << longLine;
+}
+
+void TestTextPane::longLineIsShownAroundTheCaret()
+{
+    QFETCH(qint64, lineLength);
+    QFETCH(qint64, caret);
+    QFETCH(qint64, shownStart);
+    QFETCH(qint64, shownEnd);
+
+    // The line starts at 1000 in its document.
+    const qint64 start = 1000;
+    const ByteSpan line{start, start + lineLength};
+    const qint64 caretInText = caret < 0 ? 10 : start + caret;
+    const ByteSpan shown = shownPart(line, caretInText);
+    QCOMPARE(shown.start, start + shownStart);
+    QCOMPARE(shown.end, start + shownEnd);
+
+    // With the caret on the line, what it needs around it is shown.
+    if (caret >= 0) {
+        const ByteSpan near = caretSurroundings(line, caretInText);
+        QVERIFY(near.start <= caretInText && caretInText <= near.end);
+        QVERIFY(shown.start <= near.start && near.end <= shown.end);
+        QVERIFY(near.start == line.start || caretInText - near.start == kShownReach / 4);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTextPane)

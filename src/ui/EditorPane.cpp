@@ -1,7 +1,9 @@
 #include "EditorPane.h"
 
+#include "LongLineView.h"
 #include "PaneAccessibility.h"
 #include "PlainEditKeys.h"
+#include "core/LongLines.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -34,17 +36,18 @@ constexpr unsigned long kChangeNotices =
     QsciScintillaBase::SC_MOD_BEFOREINSERT | QsciScintillaBase::SC_MOD_BEFOREDELETE;
 
 // QScintilla hands results over as long, which holds a pointer everywhere
-// but on 64-bit Windows; there the editor's own kind of document is taken.
-void *createDocument(QsciScintillaBase &editor)
+// but on 64-bit Windows; there the editor's own kind of document, which
+// keeps style bytes, is taken.
+std::pair<void *, EditorPane::StyleBytes> createDocument(QsciScintillaBase &editor, EditorPane::StyleBytes wanted)
 {
     if constexpr (sizeof(long) >= sizeof(void *)) {
         // One colour for all text: no style byte beside each character,
         // which halves the memory a document takes.
-        return reinterpret_cast<void *>(editor.SendScintilla(
-            QsciScintillaBase::SCI_CREATEDOCUMENT, 0UL,
-            long(QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE)));
+        const long options = wanted == EditorPane::StyleBytes::None ? QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE : 0;
+        return {reinterpret_cast<void *>(editor.SendScintilla(QsciScintillaBase::SCI_CREATEDOCUMENT, 0UL, options)),
+                wanted};
     } else {
-        return editor.SendScintillaPtrResult(QsciScintillaBase::SCI_CREATEDOCUMENT);
+        return {editor.SendScintillaPtrResult(QsciScintillaBase::SCI_CREATEDOCUMENT), EditorPane::StyleBytes::Kept};
     }
 }
 
@@ -114,12 +117,16 @@ private:
 
 EditorPane::EditorPane(const QColor &paper, const QColor &ink, Editing editing,
                        const QByteArray &initialText, QWidget *parent)
-    : QsciScintilla(parent)
+    : QsciScintilla(parent), longLines_(new LongLineView(*this))
 {
     describePanesToScreenReaders(staticMetaObject.className());
+    // QScintilla's own caret notice counts the caret's column character by
+    // character from the start of its line, at every move: a long line
+    // would be scanned at each key. Nothing here uses that notice.
+    disconnect(this, SIGNAL(SCN_UPDATEUI(int)), this, SLOT(handleUpdateUI(int)));
     // Code page, line break mode and tabs belong to the document and are set
     // with each new one; the rest belongs to the editor.
-    attachNewDocument(0);
+    attachNewDocument(0, StyleBytes::None);
     SendScintilla(SCI_SETPASTECONVERTENDINGS, 1UL);
     setWrapMode(WrapNone);
     setAutoIndent(false);
@@ -281,6 +288,11 @@ void EditorPane::replaceContentsFrom(TextSource &source)
     const auto releasePrevious =
         qScopeGuard([this, previous] { SendScintilla(SCI_RELEASEDOCUMENT, 0UL, previous); });
     const bool readOnly = isReadOnly();
+    const bool previousStyled = longLines_->documentStyled();
+    const auto showPrevious = [&] {
+        SendScintilla(SCI_SETDOCPOINTER, 0UL, previous);
+        longLines_->setDocumentStyled(previousStyled);
+    };
 
     bool same = true;
     {
@@ -290,14 +302,17 @@ void EditorPane::replaceContentsFrom(TextSource &source)
         const auto noticesBack =
             qScopeGuard([this] { SendScintilla(SCI_SETMODEVENTMASK, kChangeNotices); });
         try {
-            attachNewDocument(source.expectedSize() + kRoomForEdits);
-            same = appendAll(source, before);
+            attachNewDocument(source.expectedSize() + kRoomForEdits, StyleBytes::None);
+            LongLineDetector longLines;
+            same = appendAll(source, before, longLines);
+            if (!same && longLines.found())
+                keepStyleBytes();
         } catch (...) {
-            SendScintilla(SCI_SETDOCPOINTER, 0UL, previous);
+            showPrevious();
             throw;
         }
         if (same)
-            SendScintilla(SCI_SETDOCPOINTER, 0UL, previous);
+            showPrevious();
     }
 
     setReadOnly(readOnly);
@@ -312,11 +327,12 @@ void EditorPane::replaceContentsFrom(TextSource &source)
 
 // Shows a new, empty document with room for bytes; the editor holds the
 // only reference to it.
-void EditorPane::attachNewDocument(qint64 bytes)
+void EditorPane::attachNewDocument(qint64 bytes, StyleBytes styles)
 {
-    void *document = createDocument(*this);
+    const auto [document, kept] = createDocument(*this, styles);
     SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
     SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document);
+    longLines_->setDocumentStyled(kept == StyleBytes::Kept);
     setUtf8(true);
     setEolMode(EolWindows);
     setIndentationsUseTabs(true);
@@ -324,9 +340,24 @@ void EditorPane::attachNewDocument(qint64 bytes)
     SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(bytes));
 }
 
+// The text just loaded, moved into a document that keeps a style byte per
+// character, which its long lines need to be shown through a window. Only
+// such texts pay for the style bytes.
+void EditorPane::keepStyleBytes()
+{
+    void *plain = SendScintillaPtrResult(SCI_GETDOCPOINTER);
+    SendScintilla(SCI_ADDREFDOCUMENT, 0UL, plain);
+    const auto releasePlain = qScopeGuard([this, plain] { SendScintilla(SCI_RELEASEDOCUMENT, 0UL, plain); });
+    const QByteArrayView text = contents();
+    attachNewDocument(text.size() + kRoomForEdits, StyleBytes::Kept);
+    SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
+    SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(text.size()), text.data());
+    SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
+}
+
 // Appends the source's text to the new document; true when it is the
 // same as before.
-bool EditorPane::appendAll(TextSource &source, QByteArrayView before)
+bool EditorPane::appendAll(TextSource &source, QByteArrayView before, LongLineDetector &longLines)
 {
     SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
     bool same = true;
@@ -336,6 +367,7 @@ bool EditorPane::appendAll(TextSource &source, QByteArrayView before)
         same = same && piece.size() <= before.size() - length
                && before.sliced(length, piece.size()) == piece;
         SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(piece.size()), piece.data());
+        longLines.feed(piece);
         length += piece.size();
     }
     SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);

@@ -6,6 +6,9 @@
 
 #include <QColor>
 
+class LongLineDetector;
+class LongLineView;
+
 // One of the main window's six text panes: a plain editor (one font, one
 // colour, no margins or highlighting) that keeps the document's bytes as
 // they are, CR LF between lines.
@@ -18,6 +21,8 @@ class EditorPane : public QsciScintilla, public TextPane {
 
 public:
     enum class Editing { Editable, ReadOnly };
+
+    enum class StyleBytes { None, Kept };
 
     // initialText: what the pane holds until the first load or clear.
     EditorPane(const QColor &paper, const QColor &ink, Editing editing,
@@ -60,13 +65,15 @@ protected:
 
 private:
     void applyLook(const QColor &paper, const QColor &ink);
-    void attachNewDocument(qint64 bytes);
-    bool appendAll(TextSource &source, QByteArrayView before);
+    void attachNewDocument(qint64 bytes, StyleBytes styles);
+    void keepStyleBytes();
+    bool appendAll(TextSource &source, QByteArrayView before, LongLineDetector &longLines);
     void noteComingChange(int modification);
     void announceTextChange();
     void forgetButtonUndo();
     void narrowScrollWidthToVisibleLines();
 
+    LongLineView *longLines_;
     bool undoneByButton_ = false;
     bool buttonUndoRunning_ = false;
     bool textDeleted_ = false;
