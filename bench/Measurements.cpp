@@ -5,7 +5,7 @@
 #include "core/AtomicFile.h"
 #include "core/CaretPosition.h"
 #include "estimation/CleanBiogemeDir.h"
-#include "platform/ProcessLauncher.h"
+#include "platform/EngineProcess.h"
 #include "project/ProjectRecord.h"
 #include "ui/EditorPane.h"
 #include "ui/ErrorDialog.h"
@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QTest>
@@ -26,6 +27,17 @@ namespace {
 
 const QByteArray kModel("// Timing run\r\n//standin: exit-now\r\n[Choice]\r\nCHOICE\r\n");
 const QByteArray kParameters("[GEV]\r\ngevMaxIter = 100\r\n");
+
+// Starts the engine as ESTIMATE does and waits for its end.
+void runEngine(const QString &program, const QStringList &argv)
+{
+    platform::EngineProcess engine;
+    QEventLoop loop;
+    QObject::connect(&engine, &platform::EngineProcess::ended, &loop, &QEventLoop::quit);
+    if (engine.start(program, argv) != 0)
+        throw std::runtime_error("the stand-in engine does not start");
+    loop.exec();
+}
 
 double milliseconds(const QElapsedTimer &timer)
 {
@@ -207,8 +219,7 @@ Timings WindowBench::estimate(int runs)
     const auto runEngineAlone = [&] {
         QDir::setCurrent(alone);
         timer.start();
-        if (platform::runAndWait(engineAlone, {"biogeme.exe", "model", "data.dat"}) != 0)
-            throw std::runtime_error("the stand-in engine does not start");
+        runEngine(engineAlone, {"biogeme.exe", "model", "data.dat"});
         timings.engine.push_back(milliseconds(timer));
     };
     const auto measured = [&] {
