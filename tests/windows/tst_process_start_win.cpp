@@ -23,13 +23,20 @@ constexpr DWORD kWaitMs = 30 * 1000;
 
 int failures = 0;
 
-// Printable ASCII as it is, the rest escaped, so that a difference reads the
-// same on every console.
+// As a C string literal, bytes outside printable ASCII escaped, so that a
+// difference reads the same on every console.
 std::string shown(const std::string &bytes)
 {
     std::string out = "\"";
     for (const unsigned char c : bytes) {
-        if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c >= 0x20 && c < 0x7f) {
             out += char(c);
         } else {
             char escaped[8];
@@ -243,6 +250,13 @@ void checkFailedStarts(const std::wstring &root, const std::wstring &childDirect
     SetEnvironmentVariableW(L"PATH", oldPath);
 }
 
+// After a failed check, so that the clean-up can delete the child's file.
+void endNow(HANDLE process)
+{
+    TerminateProcess(process, 1);
+    WaitForSingleObject(process, kWaitMs);
+}
+
 // What the child started ends with it: a grandchild that holds the pipe too.
 void checkTermination(const std::wstring &child)
 {
@@ -290,13 +304,19 @@ void checkTermination(const std::wstring &child)
             if (grandchildEnded && childEnded)
                 check(pipeClosed(started.readEnd), name + ": the pipe is still open");
             if (!grandchildEnded)
-                TerminateProcess(grandchild, 1);
+                endNow(grandchild);
             CloseHandle(grandchild);
         }
         if (!childEnded)
-            TerminateProcess(started.process, 1);
+            endNow(started.process);
         platform::closeChildProcess(started);
     }
+}
+
+// A run that failed may have left it.
+bool makeDirectory(const std::wstring &name)
+{
+    return CreateDirectoryW(name.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
 std::wstring directoryOfThisProgram()
@@ -346,9 +366,9 @@ int main()
     const std::wstring childDirectory = root + L"\\a dir with blanks";
     const std::wstring child = childDirectory + L"\\child prog.exe";
     const std::wstring textExe = root + L"\\text.exe";
-    if (!CreateDirectoryW(root.c_str(), nullptr) || !CreateDirectoryW(childDirectory.c_str(), nullptr)
+    if (!makeDirectory(root) || !makeDirectory(childDirectory)
         || !CopyFileW((directoryOfThisProgram() + L"\\process-start-child.exe").c_str(),
-                      child.c_str(), TRUE)
+                      child.c_str(), FALSE)
         || !writeFile(textExe, "This is a text file, not a program.\r\n")
         || !giveThisProgramAnInput() || !SetCurrentDirectoryW(childDirectory.c_str())) {
         std::printf("FAIL: cannot set up in %s: error %lu\n", utf8(root).c_str(), GetLastError());
