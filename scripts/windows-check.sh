@@ -1,7 +1,9 @@
 #!/bin/sh
 # Cross-compiles the built-in engine for 64-bit Windows and runs it under Wine on a model whose
-# figures Biogeme 2.6a gave: a check that the engine stays portable. Installs MinGW-w64 and
-# Wine (as root, through apt-get) the first time.
+# figures Biogeme 2.6a gave: a check that the engine stays portable. Then runs the test of the
+# front end's engine start on Windows (the part without Qt: the command line, the pipe, the null
+# input, the job, the error numbers). Installs MinGW-w64 and Wine (as root, through apt-get)
+# the first time.
 #
 #   scripts/windows-check.sh [BUILD_DIR]
 set -eu
@@ -23,8 +25,9 @@ fi
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLBROOK_ENGINE_ONLY=ON \
     -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" >/dev/null
-cmake --build "$build" --target quillbrook-engine
+cmake --build "$build" --target quillbrook-engine tst_process_start_win
 engine="$PWD/$build/src/engine/quillbrook-engine.exe"
+process_test="$PWD/$build/tests/windows/tst_process_start_win.exe"
 
 # Debian's wine64 package puts the loader off PATH.
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
@@ -53,3 +56,6 @@ status=0
 grep -q "Cannot open data file nothere.dat" "$scratch/mode_mnl.log" || fail "the log does not name the missing data file"
 
 echo "windows-check: the engine cross-compiled for Windows estimates under Wine as on Linux"
+
+(cd "$scratch" && "$wine" "$process_test") || fail "the engine's start on Windows (tst_process_start_win)"
+echo "windows-check: the engine's start on Windows passes its test under Wine"

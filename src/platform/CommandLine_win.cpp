@@ -1,42 +1,42 @@
 #include "CommandLine_win.h"
 
-#include <QRegularExpression>
-
 namespace platform {
 
 namespace {
 
-QString quoted(const QString &argument)
+void appendArgument(std::wstring &line, const std::wstring &argument)
 {
-    if (!argument.isEmpty() && !argument.contains(QRegularExpression(QStringLiteral("[\\s\"]"))))
-        return argument;
-    QString out = QStringLiteral("\"");
-    int backslashes = 0;
-    for (const QChar c : argument) {
-        if (c == QLatin1Char('\\')) {
+    if (!argument.empty() && argument.find_first_of(L" \t\n\v\f\r\"") == std::wstring::npos) {
+        line += argument;
+        return;
+    }
+    line += L'"';
+    std::size_t backslashes = 0;
+    for (const wchar_t c : argument) {
+        if (c == L'\\') {
             ++backslashes;
             continue;
         }
-        if (c == QLatin1Char('"'))
-            out += QString(backslashes * 2 + 1, QLatin1Char('\\'));
-        else
-            out += QString(backslashes, QLatin1Char('\\'));
+        // Backslashes escape only before a quote; elsewhere they stand for themselves.
+        line.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
         backslashes = 0;
-        out += c;
+        line += c;
     }
-    out += QString(backslashes * 2, QLatin1Char('\\'));
-    out += QLatin1Char('"');
-    return out;
+    line.append(backslashes * 2, L'\\');
+    line += L'"';
 }
 
 } // namespace
 
-QString windowsCommandLine(const QStringList &argv)
+std::wstring windowsCommandLine(const std::vector<std::wstring> &argv)
 {
-    QStringList parts;
-    for (const QString &argument : argv)
-        parts << quoted(argument);
-    return parts.join(QLatin1Char(' '));
+    std::wstring line;
+    for (std::size_t i = 0; i < argv.size(); ++i) {
+        if (i > 0)
+            line += L' ';
+        appendArgument(line, argv[i]);
+    }
+    return line;
 }
 
 } // namespace platform

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QStringList>
+#include <string>
+#include <vector>
 
 namespace platform {
 
 // The command line that the C runtime's parser splits back into argv, each
 // argument whole, blanks, quotes and backslashes included.
-QString windowsCommandLine(const QStringList &argv);
+std::wstring windowsCommandLine(const std::vector<std::wstring> &argv);
 
 } // namespace platform

@@ -1,6 +1,6 @@
 #include "EngineProcess.h"
 
-#include "CommandLine_win.h"
+#include "ChildProcess_win.h"
 
 #include <QTimer>
 #include <QWinEventNotifier>
@@ -8,7 +8,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <windows.h>
 
@@ -29,9 +31,7 @@ constexpr int kChildGraceMs = 500;
 // and hands what it read to the event loop's thread.
 struct EngineProcess::Private {
     EngineProcess *owner = nullptr;
-    HANDLE process = nullptr;
-    HANDLE job = nullptr;
-    HANDLE readEnd = nullptr;
+    ChildProcess child;
     QWinEventNotifier *exitNotifier = nullptr;
     QTimer childGrace;
     std::thread reader;
@@ -64,7 +64,7 @@ void EngineProcess::Private::readLoop()
                 break;
         }
         DWORD got = 0;
-        if (!ReadFile(readEnd, buffer.data(), kChunkBytes, &got, nullptr) || got == 0)
+        if (!ReadFile(child.readEnd, buffer.data(), kChunkBytes, &got, nullptr) || got == 0)
             break;
         std::unique_lock<std::mutex> lock(mutex);
         roomFreed.wait(lock, [this] { return pending.size() < kPendingLimit || abandon; });
@@ -144,11 +144,7 @@ void EngineProcess::Private::release()
     }
     delete exitNotifier;
     exitNotifier = nullptr;
-    for (HANDLE *handle : {&readEnd, &process, &job}) {
-        if (*handle)
-            CloseHandle(*handle);
-        *handle = nullptr;
-    }
+    closeChildProcess(child);
 }
 
 EngineProcess::EngineProcess(QObject *parent) : QObject(parent), d_(std::make_unique<Private>())
@@ -161,72 +157,23 @@ EngineProcess::EngineProcess(QObject *parent) : QObject(parent), d_(std::make_un
 
 EngineProcess::~EngineProcess()
 {
-    if (d_->running) {
-        if (d_->job)
-            TerminateJobObject(d_->job, 1);
-        else
-            TerminateProcess(d_->process, 1);
-    }
+    if (d_->running)
+        terminateChildProcess(d_->child);
     d_->release();
 }
 
 int EngineProcess::start(const QString &program, const QStringList &argv)
 {
-    SECURITY_ATTRIBUTES inheritable = {};
-    inheritable.nLength = sizeof inheritable;
-    inheritable.bInheritHandle = TRUE;
-
-    HANDLE writeEnd = nullptr;
-    if (!CreatePipe(&d_->readEnd, &writeEnd, &inheritable, 0))
-        return int(GetLastError());
-    SetHandleInformation(d_->readEnd, HANDLE_FLAG_INHERIT, 0);
-    HANDLE nullInput = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                   &inheritable, OPEN_EXISTING, 0, nullptr);
-
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = nullInput;
-    startup.hStdOutput = writeEnd;
-    startup.hStdError = writeEnd;
-
-    std::wstring commandLine = windowsCommandLine(argv).toStdWString();
-    const std::wstring application = program.toStdWString();
-    PROCESS_INFORMATION info = {};
-    // Suspended until it is in its job, so that nothing it starts escapes;
-    // its output is read here, so it needs no console window.
-    const BOOL started = CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr,
-                                        TRUE, CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr,
-                                        nullptr, &startup, &info);
-    const DWORD error = started ? 0 : GetLastError();
-    CloseHandle(writeEnd);
-    if (nullInput != INVALID_HANDLE_VALUE)
-        CloseHandle(nullInput);
-    if (!started) {
-        CloseHandle(d_->readEnd);
-        d_->readEnd = nullptr;
+    std::vector<std::wstring> arguments;
+    arguments.reserve(std::size_t(argv.size()));
+    for (const QString &argument : argv)
+        arguments.push_back(argument.toStdWString());
+    const DWORD error = startChildProcess(program.toStdWString(), arguments, d_->child);
+    if (error != 0)
         return int(error);
-    }
-
-    d_->job = CreateJobObjectW(nullptr, nullptr);
-    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    if (!d_->job
-        || !SetInformationJobObject(d_->job, JobObjectExtendedLimitInformation, &limits,
-                                    sizeof limits)
-        || !AssignProcessToJobObject(d_->job, info.hProcess)) {
-        // Without a job (an old system that cannot nest them), stop() ends
-        // the engine alone.
-        if (d_->job)
-            CloseHandle(d_->job);
-        d_->job = nullptr;
-    }
-    ResumeThread(info.hThread);
-    CloseHandle(info.hThread);
-    d_->process = info.hProcess;
     d_->running = true;
 
-    d_->exitNotifier = new QWinEventNotifier(d_->process, this);
+    d_->exitNotifier = new QWinEventNotifier(d_->child.process, this);
     connect(d_->exitNotifier, &QWinEventNotifier::activated, this, [this] {
         d_->exitNotifier->setEnabled(false);
         d_->engineEnded = true;
@@ -244,12 +191,8 @@ bool EngineProcess::isRunning() const
 
 void EngineProcess::stop()
 {
-    if (!d_->running)
-        return;
-    if (d_->job)
-        TerminateJobObject(d_->job, 1);
-    else
-        TerminateProcess(d_->process, 1);
+    if (d_->running)
+        terminateChildProcess(d_->child);
 }
 
 } // namespace platform
