@@ -121,37 +121,6 @@ QString WindowBench::path(const QString &name) const
     return directory_ + QLatin1Char('/') + name;
 }
 
-Timings WindowBench::load(const QString &fileName, int runs)
-{
-    EditorPane &memo = *form_->MemoD;
-    const QByteArray text = readFile(fileName); // already CR LF
-    Timings timings;
-    QElapsedTimer timer;
-    for (int run = 0; run < runs; ++run) {
-        memo.clear();
-        QCoreApplication::processEvents();
-        timer.start();
-        memo.load(fileName);
-        memo.repaint();
-        timings.measured.push_back(milliseconds(timer));
-
-        QWidget host;
-        auto *fresh = new EditorPane(Qt::white, Qt::black, EditorPane::Editing::Editable, QByteArray(), &host);
-        fresh->resize(memo.size());
-        host.resize(memo.size());
-        showAndWait(host);
-        timer.start();
-        fresh->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0UL);
-        fresh->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<uintptr_t>(text.size()),
-                             text.constData());
-        fresh->repaint();
-        timings.floor.push_back(milliseconds(timer));
-    }
-    if (textOf(memo) != text)
-        throw std::runtime_error("MemoD does not hold the file's text");
-    return timings;
-}
-
 // Measured and floor in turn, each going first in every other run, so that
 // what the disk still does after one step weighs on both alike.
 template <typename Measured, typename Floor>
@@ -166,6 +135,40 @@ void interleave(int runs, Timings &timings, Measured measured, Floor floor)
             timings.measured.push_back(measured());
         }
     }
+}
+
+Timings WindowBench::load(const QString &fileName, int runs)
+{
+    EditorPane &memo = *form_->MemoD;
+    const QByteArray text = readFile(fileName); // already CR LF
+    Timings timings;
+    QElapsedTimer timer;
+    interleave(
+        runs, timings,
+        [&] {
+            memo.clear();
+            QCoreApplication::processEvents();
+            timer.start();
+            memo.load(fileName);
+            memo.repaint();
+            return milliseconds(timer);
+        },
+        [&] {
+            QWidget host;
+            auto *fresh = new EditorPane(Qt::white, Qt::black, EditorPane::Editing::Editable, QByteArray(), &host);
+            fresh->resize(memo.size());
+            host.resize(memo.size());
+            showAndWait(host);
+            timer.start();
+            fresh->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0UL);
+            fresh->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<uintptr_t>(text.size()),
+                                 text.constData());
+            fresh->repaint();
+            return milliseconds(timer);
+        });
+    if (textOf(memo) != text)
+        throw std::runtime_error("MemoD does not hold the file's text");
+    return timings;
 }
 
 Timings WindowBench::save(int runs)

@@ -7,6 +7,7 @@
 #include "core/AtomicFile.h"
 #include "core/LineBreaks.h"
 #include "core/LongLines.h"
+#include "core/ReadAhead.h"
 #include "MemoryTextPane.h"
 
 #include <QFile>
@@ -53,6 +54,9 @@ private slots:
     void lineOperations();
     void undoIsSingleLevel();
     void positionQueries();
+    void readAheadHandsOnEveryPieceInOrder();
+    void readAheadPassesTheSourcesErrorOnAfterItsPieces();
+    void readAheadStopsWhenItsReaderStopsEarly();
     void longLinesAreFoundInAnyPieces_data();
     void longLinesAreFoundInAnyPieces();
     void longLineIsShownAroundTheCaret_data();
@@ -544,6 +548,96 @@ void TestTextPane::positionQueries()
     QCOMPARE(pane.positionFromLine(2), 9);
     QCOMPARE(pane.characterCount(4, 7), 2);
     QCOMPARE(pane.positionFromLine(3), -1);
+}
+
+namespace {
+
+// Pieces 0, 1, 2 … of sizes 0 to 999 bytes in turn, each filled with its own
+// number's last byte, all in one buffer that each call overwrites; after
+// failAfter pieces it throws, and with no end it never runs out.
+class CountingSource : public TextSource {
+public:
+    static constexpr int kNoEnd = -1;
+    CountingSource(int pieces, int failAfter = kNoEnd) : pieces_(pieces), failAfter_(failAfter) {}
+
+    qint64 expectedSize() const override { return 123; }
+    bool next(QByteArrayView &piece) override
+    {
+        if (given_ == failAfter_)
+            throw AppError::unableToOpenFile("source.dat");
+        if (pieces_ != kNoEnd && given_ == pieces_)
+            return false;
+        buffer_.fill(char(given_), given_ % 1000);
+        piece = buffer_;
+        ++given_;
+        return true;
+    }
+    static QByteArray expected(int pieces)
+    {
+        QByteArray bytes;
+        for (int i = 0; i < pieces; ++i)
+            bytes += QByteArray(i % 1000, char(i));
+        return bytes;
+    }
+    int given() const { return given_; }
+
+private:
+    int pieces_;
+    int failAfter_;
+    int given_ = 0;
+    QByteArray buffer_;
+};
+
+} // namespace
+
+void TestTextPane::readAheadHandsOnEveryPieceInOrder()
+{
+    CountingSource source(3000);
+    QByteArray joined;
+    int pieces = 0;
+    {
+        ReadAhead ahead(source);
+        QCOMPARE(ahead.expectedSize(), 123);
+        QByteArrayView piece;
+        while (ahead.next(piece)) {
+            joined += piece;
+            ++pieces;
+        }
+        QVERIFY(!ahead.next(piece));
+    }
+    QCOMPARE(pieces, 3000);
+    QVERIFY(joined == CountingSource::expected(3000));
+}
+
+void TestTextPane::readAheadPassesTheSourcesErrorOnAfterItsPieces()
+{
+    CountingSource source(CountingSource::kNoEnd, 5);
+    ReadAhead ahead(source);
+    QByteArray joined;
+    QByteArrayView piece;
+    try {
+        while (ahead.next(piece))
+            joined += piece;
+        QFAIL("the source's error did not come out");
+    } catch (const AppError &error) {
+        QCOMPARE(error.message(), AppError::unableToOpenFile("source.dat").message());
+    }
+    QVERIFY(joined == CountingSource::expected(5));
+}
+
+void TestTextPane::readAheadStopsWhenItsReaderStopsEarly()
+{
+    CountingSource source(CountingSource::kNoEnd);
+    {
+        ReadAhead ahead(source);
+        QByteArrayView piece;
+        QVERIFY(ahead.next(piece));
+        QVERIFY(piece.isEmpty()); // piece 0
+        QVERIFY(ahead.next(piece));
+        QCOMPARE(piece.size(), 1);
+    }
+    // The two pieces taken, two slots filled ahead, one read as it stopped.
+    QVERIFY2(source.given() <= 5, qPrintable(QString::number(source.given())));
 }
 
 void TestTextPane::longLinesAreFoundInAnyPieces_data()

@@ -2,10 +2,14 @@
 
 #include "AtomicFile.h"
 #include "LineBreaks.h"
+#include "ReadAhead.h"
 
 #include <utility>
 
 namespace {
+
+// Below this a thread of its own costs more than the reading it overlaps.
+constexpr qint64 kReadAheadBytes = 4 * FileChunks::kChunkSize;
 
 // A file's text as it is read, its line breaks turned chunk by chunk.
 class FileText : public TextSource {
@@ -37,7 +41,12 @@ private:
 void TextPane::load(const QString &fileName, platform::Links links)
 {
     FileText text(fileName, links);
-    replaceContentsFrom(text);
+    if (text.expectedSize() < kReadAheadBytes) {
+        replaceContentsFrom(text);
+        return;
+    }
+    ReadAhead ahead(text);
+    replaceContentsFrom(ahead);
 }
 
 void TextPane::replaceContentsFrom(TextSource &source)
