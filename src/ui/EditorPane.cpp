@@ -117,8 +117,11 @@ private:
 
 EditorPane::EditorPane(const QColor &paper, const QColor &ink, Editing editing,
                        const QByteArray &initialText, QWidget *parent)
-    : QsciScintilla(parent), longLines_(new LongLineView(*this))
+    : QsciScintilla(parent)
 {
+    // Made here, not among the members: a child's arrival is an event that
+    // the pane handles, and its members are all set by now.
+    longLines_ = new LongLineView(*this);
     describePanesToScreenReaders(staticMetaObject.className());
     // QScintilla's own caret notice counts the caret's column character by
     // character from the start of its line, at every move: a long line

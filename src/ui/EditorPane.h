@@ -73,7 +73,7 @@ private:
     void forgetButtonUndo();
     void narrowScrollWidthToVisibleLines();
 
-    LongLineView *longLines_;
+    LongLineView *longLines_ = nullptr;
     bool undoneByButton_ = false;
     bool buttonUndoRunning_ = false;
     bool textDeleted_ = false;
