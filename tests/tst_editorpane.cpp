@@ -858,8 +858,11 @@ void TestEditorPane::onlyATextWithAVeryLongLineKeepsStyleBytes()
 
 void TestEditorPane::veryLongLineIsShownAroundTheCaret()
 {
-    // A header, a data row of 3 MB without its breaks, a short last row.
-    const QByteArray row = QByteArray("12.5\t7\t").repeated(int(3 * kLongLineBytes / 7));
+    // A header, a data row of 3 MB without its breaks, a short last row. The
+    // row's cells widen along it, so its windows differ in width.
+    const QByteArray row = QByteArray("1\t").repeated(int(kLongLineBytes / 2))
+                           + QByteArray("12.5\t7\t").repeated(int(kLongLineBytes / 7))
+                           + QByteArray("123456789\t").repeated(int(kLongLineBytes / 10));
     const QByteArray file = "head\n" + row + "\nlast\n";
     const QString name = dir_->filePath("one-line.dat");
     writeBytes(name, file);
@@ -889,8 +892,13 @@ void TestEditorPane::veryLongLineIsShownAroundTheCaret()
     QCOMPARE(styleAt(*host.pane, end - 2 * kShownReach), 0L);
     QCOMPARE(styleAt(*host.pane, end - 2 * kShownReach - 1), 1L);
     QCOMPARE(styleAt(*host.pane, start), 1L);
-    const long x = host.pane->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, long(end));
-    QVERIFY2(x >= 0 && x < host.pane->viewport()->width(), qPrintable(QString::number(x)));
+    // The caret on screen with the bytes before it, as after End on any
+    // line wider than the pane.
+    const auto x = [&](qint64 position) {
+        return host.pane->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, long(position));
+    };
+    QVERIFY2(x(end) < host.pane->viewport()->width(), qPrintable(QString::number(x(end))));
+    QVERIFY2(x(end - 10) >= 0, qPrintable(QString::number(x(end - 10))));
 
     // Typing there goes into the text as anywhere else, and is shown.
     QTest::keyClicks(host.pane, "99");

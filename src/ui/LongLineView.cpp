@@ -30,6 +30,11 @@ void LongLineView::setDocumentStyled(bool styled)
         hideHiddenStyle();
 }
 
+long LongLineView::caretX(qint64 caret) const
+{
+    return editor_.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, long(caret));
+}
+
 void LongLineView::hideHiddenStyle()
 {
     editor_.SendScintilla(QsciScintillaBase::SCI_STYLESETVISIBLE, static_cast<unsigned long>(kHiddenStyle), 0L);
@@ -67,12 +72,17 @@ void LongLineView::followCaret()
     };
     if (!hidden(near.start) && !hidden(near.end))
         return;
+    const long xBefore = caretX(caret);
     styleLinesFrom(bytes.start, bytes.end);
     // A style setting sent again makes the editor lay out its lines afresh;
     // after new styling it would first compare each laid-out line with the
     // document byte by byte, all of the long line for nothing.
     hideHiddenStyle();
-    // The caret's place on screen was worked out from the old window.
+    // The editor scrolled to the caret by the old window, whose hidden
+    // bytes took no room before the caret; the caret stays where that put
+    // it on screen, with the same text around it.
+    const long offset = editor_.SendScintilla(QsciScintillaBase::SCI_GETXOFFSET) + caretX(caret) - xBefore;
+    editor_.SendScintilla(QsciScintillaBase::SCI_SETXOFFSET, static_cast<unsigned long>(std::max(0L, offset)));
     editor_.SendScintilla(QsciScintillaBase::SCI_SCROLLCARET);
 }
 

@@ -24,6 +24,7 @@ private:
     void styleUpTo(qint64 position);
     void followCaret();
     void hideHiddenStyle();
+    long caretX(qint64 caret) const;
     void styleLinesFrom(qint64 from, qint64 to);
     void setStyling(qint64 length, int style);
 
