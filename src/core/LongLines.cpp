@@ -8,8 +8,9 @@ ByteSpan shownPart(ByteSpan line, qint64 caret)
     if (line.end - line.start <= kLongLineBytes)
         return line;
     const bool caretOnLine = caret >= line.start && caret <= line.end;
-    const qint64 start = caretOnLine ? std::clamp(caret - kShownReach, line.start, line.end - 2 * kShownReach)
-                                     : line.start;
+    const qint64 start =
+        caretOnLine ? std::clamp(caret - kShownReach, line.start, line.end - 2 * kShownReach)
+                    : line.start;
     return {start, start + 2 * kShownReach};
 }
 
@@ -37,7 +38,9 @@ void LongLineDetector::feed(QByteArrayView piece)
         return;
     }
     noteLine(open_ + (first - begin));
-    const char *last = std::find(std::make_reverse_iterator(end), std::make_reverse_iterator(first), '\n').base() - 1;
+    const char *last =
+        std::find(std::make_reverse_iterator(end), std::make_reverse_iterator(first), '\n').base()
+        - 1;
     if (piece.size() > kLongLineBytes) {
         for (const char *lineStart = first + 1; lineStart <= last && !found_;) {
             const char *lineEnd = std::find(lineStart, last + 1, '\n');

@@ -16,7 +16,10 @@ constexpr qint64 kShownReach = 128 * 1024;
 struct ByteSpan {
     qint64 start = 0;
     qint64 end = 0; // one past the last byte
-    bool operator==(const ByteSpan &other) const { return start == other.start && end == other.end; }
+    bool operator==(const ByteSpan &other) const
+    {
+        return start == other.start && end == other.end;
+    }
 };
 
 // The bytes of line (its break left out) that are shown: all of a line up to

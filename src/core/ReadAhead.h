@@ -39,8 +39,8 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::array<Slot, 2> slots_;
-    int taking_ = 0;     // the slot next() hands on next
-    int held_ = -1;      // the slot whose bytes next() last handed on
+    int taking_ = 0; // the slot next() hands on next
+    int held_ = -1;  // the slot whose bytes next() last handed on
     bool finished_ = false;
     bool stopping_ = false;
     std::exception_ptr error_;

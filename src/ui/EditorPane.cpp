@@ -38,16 +38,20 @@ constexpr unsigned long kChangeNotices =
 // QScintilla hands results over as long, which holds a pointer everywhere
 // but on 64-bit Windows; there the editor's own kind of document, which
 // keeps style bytes, is taken.
-std::pair<void *, EditorPane::StyleBytes> createDocument(QsciScintillaBase &editor, EditorPane::StyleBytes wanted)
+using StyleBytes = EditorPane::StyleBytes;
+
+std::pair<void *, StyleBytes> createDocument(QsciScintillaBase &editor, StyleBytes wanted)
 {
     if constexpr (sizeof(long) >= sizeof(void *)) {
         // One colour for all text: no style byte beside each character,
         // which halves the memory a document takes.
-        const long options = wanted == EditorPane::StyleBytes::None ? QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE : 0;
-        return {reinterpret_cast<void *>(editor.SendScintilla(QsciScintillaBase::SCI_CREATEDOCUMENT, 0UL, options)),
+        const long options =
+            wanted == StyleBytes::None ? QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE : 0;
+        return {reinterpret_cast<void *>(
+                    editor.SendScintilla(QsciScintillaBase::SCI_CREATEDOCUMENT, 0UL, options)),
                 wanted};
     } else {
-        return {editor.SendScintillaPtrResult(QsciScintillaBase::SCI_CREATEDOCUMENT), EditorPane::StyleBytes::Kept};
+        return {editor.SendScintillaPtrResult(QsciScintillaBase::SCI_CREATEDOCUMENT), StyleBytes::Kept};
     }
 }
 
@@ -350,7 +354,8 @@ void EditorPane::keepStyleBytes()
 {
     void *plain = SendScintillaPtrResult(SCI_GETDOCPOINTER);
     SendScintilla(SCI_ADDREFDOCUMENT, 0UL, plain);
-    const auto releasePlain = qScopeGuard([this, plain] { SendScintilla(SCI_RELEASEDOCUMENT, 0UL, plain); });
+    const auto releasePlain =
+        qScopeGuard([this, plain] { SendScintilla(SCI_RELEASEDOCUMENT, 0UL, plain); });
     const QByteArrayView text = contents();
     attachNewDocument(text.size() + kRoomForEdits, StyleBytes::Kept);
     SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);

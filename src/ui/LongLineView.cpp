@@ -1,7 +1,5 @@
 #include "LongLineView.h"
 
-#include "core/LongLines.h"
-
 #include <Qsci/qsciscintillabase.h>
 
 #include <algorithm>
@@ -16,9 +14,12 @@ constexpr int kHiddenStyle = 1;
 
 LongLineView::LongLineView(QsciScintillaBase &editor) : QObject(&editor), editor_(editor)
 {
-    connect(&editor_, &QsciScintillaBase::SCN_STYLENEEDED, this, [this](int position) { styleUpTo(position); });
+    connect(&editor_, &QsciScintillaBase::SCN_STYLENEEDED, this,
+            [this](int position) { styleUpTo(position); });
+    constexpr int caretOrText =
+        QsciScintillaBase::SC_UPDATE_SELECTION | QsciScintillaBase::SC_UPDATE_CONTENT;
     connect(&editor_, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
-        if (styled_ && (updated & (QsciScintillaBase::SC_UPDATE_SELECTION | QsciScintillaBase::SC_UPDATE_CONTENT)))
+        if (styled_ && (updated & caretOrText))
             followCaret();
     });
 }
@@ -30,6 +31,20 @@ void LongLineView::setDocumentStyled(bool styled)
         hideHiddenStyle();
 }
 
+qint64 LongLineView::lineOf(qint64 position) const
+{
+    return editor_.SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION,
+                                 static_cast<unsigned long>(position));
+}
+
+// A line's bytes, its break left out; the start is -1 past the last line.
+ByteSpan LongLineView::lineBytes(qint64 line) const
+{
+    const auto index = static_cast<unsigned long>(line);
+    return {editor_.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, index),
+            editor_.SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, index)};
+}
+
 long LongLineView::caretX(qint64 caret) const
 {
     return editor_.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, long(caret));
@@ -37,7 +52,8 @@ long LongLineView::caretX(qint64 caret) const
 
 void LongLineView::hideHiddenStyle()
 {
-    editor_.SendScintilla(QsciScintillaBase::SCI_STYLESETVISIBLE, static_cast<unsigned long>(kHiddenStyle), 0L);
+    editor_.SendScintilla(QsciScintillaBase::SCI_STYLESETVISIBLE,
+                          static_cast<unsigned long>(kHiddenStyle), 0L);
 }
 
 // The editor asks for the bytes from its end of styling to position, the
@@ -60,14 +76,13 @@ void LongLineView::styleUpTo(qint64 position)
 void LongLineView::followCaret()
 {
     const qint64 caret = editor_.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
-    const auto line = static_cast<unsigned long>(editor_.SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(caret)));
-    const ByteSpan bytes{editor_.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line),
-                         editor_.SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, line)};
+    const ByteSpan bytes = lineBytes(lineOf(caret));
     if (bytes.end - bytes.start <= kLongLineBytes)
         return;
     const ByteSpan near = caretSurroundings(bytes, caret);
     const auto hidden = [this](qint64 position) {
-        return editor_.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(position))
+        return editor_.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT,
+                                     static_cast<unsigned long>(position))
                == kHiddenStyle;
     };
     if (!hidden(near.start) && !hidden(near.end))
@@ -81,8 +96,10 @@ void LongLineView::followCaret()
     // The editor scrolled to the caret by the old window, whose hidden
     // bytes took no room before the caret; the caret stays where that put
     // it on screen, with the same text around it.
-    const long offset = editor_.SendScintilla(QsciScintillaBase::SCI_GETXOFFSET) + caretX(caret) - xBefore;
-    editor_.SendScintilla(QsciScintillaBase::SCI_SETXOFFSET, static_cast<unsigned long>(std::max(0L, offset)));
+    const long offset =
+        editor_.SendScintilla(QsciScintillaBase::SCI_GETXOFFSET) + caretX(caret) - xBefore;
+    editor_.SendScintilla(QsciScintillaBase::SCI_SETXOFFSET,
+                          static_cast<unsigned long>(std::max(0L, offset)));
     editor_.SendScintilla(QsciScintillaBase::SCI_SCROLLCARET);
 }
 
@@ -95,14 +112,13 @@ void LongLineView::styleLinesFrom(qint64 from, qint64 to)
     to = std::min<qint64>(to, editor_.SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
     editor_.SendScintilla(QsciScintillaBase::SCI_STARTSTYLING, static_cast<unsigned long>(from));
     qint64 given = from;
-    for (auto line = static_cast<unsigned long>(editor_.SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(from)));;
-         ++line) {
-        const ByteSpan bytes{editor_.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line),
-                             editor_.SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, line)};
+    for (qint64 line = lineOf(from);; ++line) {
+        const ByteSpan bytes = lineBytes(line);
         if (bytes.start < 0 || bytes.start >= to)
             break;
         const ByteSpan shown = shownPart(bytes, caret);
-        for (const ByteSpan hidden : {ByteSpan{bytes.start, shown.start}, ByteSpan{shown.end, bytes.end}}) {
+        for (const ByteSpan hidden :
+             {ByteSpan{bytes.start, shown.start}, ByteSpan{shown.end, bytes.end}}) {
             const qint64 start = std::max(hidden.start, given);
             const qint64 end = std::min(hidden.end, to);
             if (start >= end)
@@ -118,5 +134,6 @@ void LongLineView::styleLinesFrom(qint64 from, qint64 to)
 void LongLineView::setStyling(qint64 length, int style)
 {
     if (length > 0)
-        editor_.SendScintilla(QsciScintillaBase::SCI_SETSTYLING, static_cast<unsigned long>(length), long(style));
+        editor_.SendScintilla(QsciScintillaBase::SCI_SETSTYLING, static_cast<unsigned long>(length),
+                              long(style));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/LongLines.h"
+
 #include <QObject>
 
 class QsciScintillaBase;
@@ -24,6 +26,8 @@ private:
     void styleUpTo(qint64 position);
     void followCaret();
     void hideHiddenStyle();
+    qint64 lineOf(qint64 position) const;
+    ByteSpan lineBytes(qint64 line) const;
     long caretX(qint64 caret) const;
     void styleLinesFrom(qint64 from, qint64 to);
     void setStyling(qint64 length, int style);
