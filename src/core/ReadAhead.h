@@ -1,4 +1,6 @@
 #pragma once
+// Written by hand: Qt has no bounded hand-over between two threads; two
+// slots, a mutex and a condition variable are all this needs.
 
 #include "TextPane.h"
 
