@@ -29,6 +29,7 @@ void ReadAhead::read()
         // The slot is not full, so next() does not touch it meanwhile.
         Slot &slot = slots_[filling];
         bool more = false;
+        std::exception_ptr error;
         try {
             QByteArrayView piece;
             more = source_.next(piece);
@@ -37,17 +38,14 @@ void ReadAhead::read()
                 std::memcpy(slot.bytes.data(), piece.data(), size_t(piece.size()));
             }
         } catch (...) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            error_ = std::current_exception();
-            finished_ = true;
-            changed_.notify_all();
-            return;
+            // A failed copy too: the slot stays empty.
+            more = false;
+            error = std::current_exception();
         }
         std::lock_guard<std::mutex> lock(mutex_);
-        if (more)
-            slot.full = true;
-        else
-            finished_ = true;
+        slot.full = more;
+        finished_ = !more;
+        error_ = error;
         changed_.notify_all();
         if (!more)
             return;
