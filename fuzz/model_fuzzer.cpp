@@ -1,9 +1,9 @@
 // Any bytes read as a model file or as a parameter file give either a result or an EngineError whose
 // message points into the file; nothing else escapes, and a model read is well formed.
 
-#include "engine/EngineError.h"
-#include "engine/ModelReader.h"
-#include "engine/ParameterFile.h"
+#include "engine/base/EngineError.h"
+#include "engine/model/ModelReader.h"
+#include "engine/model/ParameterFile.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -3,9 +3,9 @@
 // Running the built-in engine from tests: whole runs in a scratch directory, and in-process
 // estimations of the model files in tests/engine-cases.
 
-#include "engine/EngineRun.h"
-#include "engine/EstimatedModel.h"
-#include "engine/OutputFiles.h"
+#include "engine/estimation/EstimatedModel.h"
+#include "engine/output/OutputFiles.h"
+#include "engine/run/EngineRun.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,9 +2,9 @@
 // documented rules and, where marked "reference", from what Biogeme 2.6a wrote back as its canonical
 // model (__specFile.debug) or computed for the same text in this project's sessions.
 
-#include "engine/EngineError.h"
-#include "engine/ModelReader.h"
-#include "engine/ParameterFile.h"
+#include "engine/base/EngineError.h"
+#include "engine/model/ModelReader.h"
+#include "engine/model/ParameterFile.h"
 
 #include <QTest>
 

@@ -11,10 +11,10 @@
 #include "ChildProcess.h"
 #include "SyntheticSample.h"
 
-#include "engine/DataFile.h"
-#include "engine/ModelReader.h"
-#include "engine/OutputFiles.h"
-#include "engine/Sample.h"
+#include "engine/data/DataFile.h"
+#include "engine/data/Sample.h"
+#include "engine/model/ModelReader.h"
+#include "engine/output/OutputFiles.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,6 +1,6 @@
 #include "ParameterFile.h"
 
-#include "EngineError.h"
+#include "engine/base/EngineError.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,7 +1,7 @@
 #include "EstimatedModel.h"
 
-#include "DataFile.h"
-#include "ModelReader.h"
+#include "engine/data/DataFile.h"
+#include "engine/model/ModelReader.h"
 
 namespace engine {
 

@@ -1,6 +1,6 @@
 #include "ChoiceModel.h"
 
-#include "EngineError.h"
+#include "engine/base/EngineError.h"
 
 #include <algorithm>
 #include <map>

@@ -1,6 +1,6 @@
 #include "DataFile.h"
 
-#include "EngineError.h"
+#include "engine/base/EngineError.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,11 +1,11 @@
 #pragma once
 // The steps from a model file and a data file to estimates, shared by the engine's run and its tests.
 
-#include "ChoiceModel.h"
 #include "Estimation.h"
-#include "ModelFile.h"
-#include "ParameterFile.h"
-#include "Sample.h"
+#include "engine/data/Sample.h"
+#include "engine/model/ChoiceModel.h"
+#include "engine/model/ModelFile.h"
+#include "engine/model/ParameterFile.h"
 
 #include <functional>
 #include <string>

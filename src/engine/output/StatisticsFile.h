@@ -1,8 +1,8 @@
 #pragma once
 // The sample statistics file (MODEL.sta), laid out as the format's are.
 
-#include "ChoiceModel.h"
-#include "Sample.h"
+#include "engine/data/Sample.h"
+#include "engine/model/ChoiceModel.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "engine/EngineRun.h"
+#include "EngineRun.h"
 
 #include <string>
 #include <vector>

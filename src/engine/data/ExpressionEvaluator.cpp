@@ -1,6 +1,6 @@
 #include "ExpressionEvaluator.h"
 
-#include "EngineError.h"
+#include "engine/base/EngineError.h"
 
 #include <cmath>
 

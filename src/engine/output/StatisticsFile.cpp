@@ -1,6 +1,6 @@
 #include "StatisticsFile.h"
 
-#include "NumberFormat.h"
+#include "engine/base/NumberFormat.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -2,8 +2,8 @@
 // Evaluates model-file expressions over whole columns of rows at once.
 
 #include "Column.h"
-#include "Expression.h"
-#include "ModelFile.h"
+#include "engine/model/Expression.h"
+#include "engine/model/ModelFile.h"
 
 #include <functional>
 #include <map>

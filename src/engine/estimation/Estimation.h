@@ -1,10 +1,10 @@
 #pragma once
 // Maximum likelihood estimation of a compiled model on its sample, with every figure the report prints.
 
-#include "ChoiceModel.h"
 #include "Covariance.h"
 #include "Optimizer.h"
-#include "Sample.h"
+#include "engine/data/Sample.h"
+#include "engine/model/ChoiceModel.h"
 
 #include <Eigen/Dense>
 

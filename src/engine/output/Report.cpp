@@ -1,8 +1,8 @@
 #include "Report.h"
 
 #include "EngineIdentity.h"
-#include "NumberFormat.h"
 #include "TextTable.h"
+#include "engine/base/NumberFormat.h"
 
 #include <algorithm>
 #include <cmath>

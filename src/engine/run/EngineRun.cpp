@@ -1,16 +1,16 @@
 #include "EngineRun.h"
 
-#include "EngineError.h"
-#include "EngineIdentity.h"
-#include "EstimatedModel.h"
-#include "ExpressionText.h"
-#include "NumberFormat.h"
-#include "OutputFiles.h"
-#include "ParameterFile.h"
-#include "Report.h"
-#include "RunLog.h"
-#include "StatisticsFile.h"
-#include "SummaryFile.h"
+#include "engine/base/EngineError.h"
+#include "engine/base/NumberFormat.h"
+#include "engine/estimation/EstimatedModel.h"
+#include "engine/model/ExpressionText.h"
+#include "engine/model/ParameterFile.h"
+#include "engine/output/EngineIdentity.h"
+#include "engine/output/OutputFiles.h"
+#include "engine/output/Report.h"
+#include "engine/output/RunLog.h"
+#include "engine/output/StatisticsFile.h"
+#include "engine/output/SummaryFile.h"
 
 #include <cstdio>
 #include <exception>

@@ -1,8 +1,8 @@
 #pragma once
 // Errors that point at a place in a model file.
 
-#include "EngineError.h"
 #include "Expression.h"
+#include "engine/base/EngineError.h"
 
 #include <string>
 

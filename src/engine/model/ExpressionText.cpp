@@ -1,6 +1,6 @@
 #include "ExpressionText.h"
 
-#include "NumberFormat.h"
+#include "engine/base/NumberFormat.h"
 
 namespace engine {
 

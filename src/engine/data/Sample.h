@@ -2,9 +2,9 @@
 // The estimation sample: the rows kept, with what the likelihood reads and what the
 // statistics file reports of them.
 
-#include "ChoiceModel.h"
 #include "DataFile.h"
-#include "ModelFile.h"
+#include "engine/model/ChoiceModel.h"
+#include "engine/model/ModelFile.h"
 
 #include <cstdint>
 #include <set>

@@ -3,8 +3,8 @@
 // its analytic gradient, the analytic Hessian (multinomial logit) and the BHHH matrix
 // sum_n (w_n g_n)(w_n g_n)', g_n the gradient of ln P_n. All with respect to p, one entry per parameter.
 
-#include "ChoiceModel.h"
-#include "Sample.h"
+#include "engine/data/Sample.h"
+#include "engine/model/ChoiceModel.h"
 
 #include <Eigen/Dense>
 

@@ -1,7 +1,7 @@
 #include "Sample.h"
 
-#include "EngineError.h"
 #include "ExpressionEvaluator.h"
+#include "engine/base/EngineError.h"
 
 #include <algorithm>
 #include <cmath>

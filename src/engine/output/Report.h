@@ -1,10 +1,10 @@
 #pragma once
 // The estimation report (MODEL.rep), laid out as the format's reports are, field by field.
 
-#include "ChoiceModel.h"
-#include "Estimation.h"
-#include "ModelFile.h"
-#include "Sample.h"
+#include "engine/data/Sample.h"
+#include "engine/estimation/Estimation.h"
+#include "engine/model/ChoiceModel.h"
+#include "engine/model/ModelFile.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "Estimation.h"
 
-#include "EngineError.h"
 #include "Likelihood.h"
+#include "engine/base/EngineError.h"
 
 #include <chrono>
 #include <cmath>

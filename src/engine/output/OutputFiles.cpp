@@ -1,6 +1,6 @@
 #include "OutputFiles.h"
 
-#include "EngineError.h"
+#include "engine/base/EngineError.h"
 
 #include <cstdio>
 #include <fstream>

@@ -1,7 +1,7 @@
 #include "Covariance.h"
 
-#include "EngineError.h"
-#include "NumberFormat.h"
+#include "engine/base/EngineError.h"
+#include "engine/base/NumberFormat.h"
 
 #include <Eigen/Eigenvalues>
 #include <Eigen/SVD>
