@@ -37,16 +37,23 @@ struct ReferenceCase {
     std::vector<Expected> parameters;
 };
 
+const std::vector<Expected> &modeChoiceFigures()
+{
+    static const std::vector<Expected> figures{
+        {"ASC_BUS", -0.779563, 0.357786, 0.357084},   {"ASC_RAIL", 0.298615, 0.220032, 0.221208},
+        {"B_COST", -0.390037, 0.0437673, 0.0416404},  {"B_INC_BUS", 0.342565, 0.096039, 0.0938657},
+        {"B_MALE_CAR", 0.538099, 0.282264, 0.280425}, {"B_TIME", -1.72457, 0.17061, 0.163549}};
+    return figures;
+}
+
 const std::vector<ReferenceCase> &referenceCases()
 {
     static const std::vector<ReferenceCase> cases{
-        {"mode_mnl", "mode.dat", -277.476,
-         {{"ASC_BUS", -0.779563, 0.357786, 0.357084},
-          {"ASC_RAIL", 0.298615, 0.220032, 0.221208},
-          {"B_COST", -0.390037, 0.0437673, 0.0416404},
-          {"B_INC_BUS", 0.342565, 0.096039, 0.0938657},
-          {"B_MALE_CAR", 0.538099, 0.282264, 0.280425},
-          {"B_TIME", -1.72457, 0.17061, 0.163549}}},
+        {"mode_mnl", "mode.dat", -277.476, modeChoiceFigures()},
+        // The same model written as Biogeme 1.0 wrote model files (signed ids, every data column
+        // defined as itself, [SampleEnum] 100, CRLF, 0x1A at the end): Biogeme 2.6a read it with its
+        // default settings and printed mode_mnl's figures again, to the last digit.
+        {"mode_biogeme1", "mode.dat", -277.476, modeChoiceFigures()},
         // B_MALE_CAR ends on its upper bound 0.2: no standard error of its own, no robust ones.
         {"mode_weighted", "mode.dat", -347.539,
          {{"ASC_BUS", -0.675564, 0.143341, none},

@@ -16,6 +16,8 @@ using namespace engine;
 namespace {
 
 const std::string kFile = "m.mod";
+const QString kNotEstimated = QStringLiteral(
+    " (it estimates multinomial, nested and cross-nested logit models); use Biogeme for this model");
 
 // Lines 1-10; cases add sections from line 11 or replace a line.
 const QByteArray kBase = "[Choice]\n"
@@ -159,6 +161,11 @@ private slots:
     void errors();
     void unsupportedFeatures_data();
     void unsupportedFeatures();
+    void signedAlternativeIds();
+    void dosEndOfFile();
+    void selfDefinitions();
+    void simulationSections();
+    void parameterListedTwice();
     void parameterValues_data();
     void parameterValues();
     void parameterErrors_data();
@@ -498,7 +505,8 @@ void TestModelReader::errors_data()
         << kBase.mid(kBase.indexOf("[Beta]")) << "m.mod:9:1: the model has no [Choice] section";
     QTest::newRow("unknown parameter") << withLine(8, "2 Bus av2 C * x2") << "m.mod:8:11: Parameter C is unknown";
     QTest::newRow("unknown random parameter")
-        << withLine(8, "2 Bus av2 B [ S ] * x2") << "m.mod:8:15: Parameter S is unknown";
+        << withLine(8, "2 Bus av2 B [ S ] * x2")
+        << "m.mod:8:13: random coefficients in [Utilities] is not estimated by this engine" + kNotEstimated;
     QTest::newRow("parameter twice")
         << kBase + "[Beta]\nB 1 0 2 0\n" << "m.mod:12:1: Parameter B is defined more than once (first at 5:1)";
     QTest::newRow("alternative name twice")
@@ -526,6 +534,25 @@ void TestModelReader::errors_data()
         << "m.mod:14:1: Alternative Train is unknown";
     QTest::newRow("alpha of unknown nest")
         << withLine(10, "$CNL\n[CNLNests]\nM 1 1 10 0\n[CNLAlpha]\nCar N 1 0 1 1") << "m.mod:14:1: Nest N is unknown";
+
+    // A sign must touch the id, as the reference reads it too.
+    QTest::newRow("detached sign before an id")
+        << withLine(8, "+ 2 Bus av2 B * x2") << "m.mod:8:3: expected a parameter name, found number '2'";
+
+    // What the engine does not estimate is named before any error of the file, before or after it.
+    QTest::newRow("syntax error after a section not estimated")
+        << kBase + "[PanelData]\nid B\n[Beta]\nC 0 0\n" << "m.mod:11:1: [PanelData] is not estimated by this engine" + kNotEstimated;
+    QTest::newRow("syntax error before a section not estimated")
+        << withLine(4, "ASC 0 -10 10 x") + "[LinearConstraints]\nASC + B = 1\n"
+        << "m.mod:11:1: [LinearConstraints] is not estimated by this engine" + kNotEstimated;
+    QTest::newRow("unreadable character and a model type not estimated")
+        << withLine(8, "2 Bus av2 B * x2 @") + "\n[Model]\n$NGEV\n"
+        << "m.mod:13:1: model type $NGEV is not estimated by this engine" + kNotEstimated;
+    QTest::newRow("check error and a model type not estimated")
+        << withLine(10, "$OL") + "[Beta]\nB 1 0 2 0\n" << "m.mod:10:1: model type $OL is not estimated by this engine" + kNotEstimated;
+    QTest::newRow("missing section and a section not estimated")
+        << "[Beta]\nB 0 0 1 0\n[GeneralizedUtilities]\n1 B * x * x\n"
+        << "m.mod:3:1: [GeneralizedUtilities] is not estimated by this engine" + kNotEstimated;
 }
 
 void TestModelReader::errors()
@@ -551,7 +578,12 @@ void TestModelReader::unsupportedFeatures_data()
     // The canonical file the reference writes back holds "[Scale] 1 1 1 1 1" and "[SampleEnum] 0".
     QTest::newRow("scale fixed at one") << kBase + "[Scale]\n1 1 1 1 1\n[SampleEnum]\n0\n" << "";
     QTest::newRow("scale estimated") << kBase + "[Scale]\n1 1 1 1 1\n2 1 0.5 2 0\n" << "[Scale] at 11:1";
-    QTest::newRow("sample enumeration") << kBase + "[SampleEnum]\n10\n" << "[SampleEnum] at 11:1";
+    // For the simulator only: estimation ignores them, as the reference does.
+    QTest::newRow("sample enumeration") << kBase + "[SampleEnum]\n10\n" << "";
+    // Skipped unread, whatever they hold.
+    QTest::newRow("panel data we cannot read") << kBase + "[PanelData]\nid @ B ?\n" << "[PanelData] at 11:1";
+    QTest::newRow("unknown keyword in a skipped section")
+        << kBase + "[SNP]\n$FOO 1 2 99999999999999999999\n" << "[SNP] at 11:1";
     QTest::newRow("normal random coefficient")
         << withLine(8, "2 Bus av2 B [ ASC ] * x2") << "random coefficients in [Utilities] at 8:13";
     QTest::newRow("uniform random coefficient")
@@ -567,6 +599,86 @@ void TestModelReader::unsupportedFeatures()
     QFETCH(QByteArray, text);
     QFETCH(QString, features);
     QCOMPARE(unsupportedText(read(text)), features);
+}
+
+// "+31 Car_SP ...", as Biogeme 1.0 wrote ids, in [Utilities] and in the nests' member lists.
+void TestModelReader::signedAlternativeIds()
+{
+    const ModelFile modelFile = read(withLine(7, "+1 Car av1 ASC * one + B * x1")
+                                         .replace("2 Bus av2 B * x2", "+2 Bus av2 B * x2 + ASC * x3\n-3 Rail av3 B * x4")
+                                         .replace("$MNL", "$NL\n[NLNests]\nROAD 1 1 10 0 +1 +2\nRAIL 1 1 10 1 -3"));
+    QCOMPARE(modelFile.utilities.size(), size_t(3));
+    QCOMPARE(utilityText(modelFile.utilities[0]), QStringLiteral("1 Car av1: ASC*one B*x1"));
+    QCOMPARE(utilityText(modelFile.utilities[1]), QStringLiteral("2 Bus av2: B*x2 ASC*x3"));
+    QCOMPARE(utilityText(modelFile.utilities[2]), QStringLiteral("-3 Rail av3: B*x4"));
+    QCOMPARE(modelFile.utilities[1].pos.line, 8);
+    QCOMPARE(modelFile.nlNests[0].members, (std::vector<long>{1, 2}));
+    QVERIFY(modelFile.warnings.empty());
+}
+
+// DOS editors, and Biogeme 1.0, ended a file with 0x1A; the reference reads nothing after it.
+void TestModelReader::dosEndOfFile()
+{
+    const ModelFile ended = read(kBase + "\x1a");
+    QCOMPARE(ended.betas.size(), size_t(2));
+    QVERIFY(ended.warnings.empty());
+    QVERIFY(read(kBase + "\x1a\r\n\x1a").warnings.empty());
+
+    const ModelFile followed = read(kBase + "\x1a[Beta]\nJUNK 0 0 0 0 @\n");
+    QCOMPARE(followed.betas.size(), size_t(2));
+    QCOMPARE(followed.warnings,
+             (std::vector<std::string>{"m.mod:11:1: the text after the end-of-file byte 0x1A is not read"}));
+
+    // Inside a name it ends the file there, as for the reference.
+    const ModelFile cut = read(withLine(8, "2 Bus av2 B * x\x1a" "2"));
+    QCOMPARE(utilityText(cut.utilities[1]), QStringLiteral("2 Bus av2: B*x"));
+    QVERIFY(!cut.kind);
+}
+
+// "AGE = AGE", which Biogeme 1.0 wrote for every data column, is the column itself.
+void TestModelReader::selfDefinitions()
+{
+    const ModelFile modelFile = read(kBase + "[Expressions]\none = 1\nx1  =  x1 \nx2 = (x2)\nx3 = x3 * 1\n");
+    QStringList defined;
+    for (const ExpressionDef &def : modelFile.expressions)
+        defined << QString::fromStdString(def.name);
+    QCOMPARE(defined, (QStringList{"one", "x3"}));
+    QCOMPARE(modelFile.warnings,
+             (std::vector<std::string>{"m.mod:13:1: x1 = x1 defines x1 as itself: read as the data column x1",
+                                       "m.mod:14:1: x2 = x2 defines x2 as itself: read as the data column x2"}));
+
+    // After a definition of its own, the self-definition changes nothing.
+    const ModelFile defined2 = read(kBase + "[Expressions]\nx1 = 2 * x2\nx1 = x1\n");
+    QCOMPARE(defined2.expressions.size(), size_t(1));
+    QCOMPARE(shape(*defined2.expressions[0].expr), QStringLiteral("(* 2 x2)"));
+    QCOMPARE(defined2.warnings,
+             (std::vector<std::string>{"m.mod:13:1: x1 = x1 is not read; the definition of x1 at 12:1 holds"}));
+}
+
+// [SampleEnum], [IIATest] and [ZhengFosgerau] serve the simulator; the reference estimates as if they
+// were not there (it writes "[SampleEnum] 100" into the files it writes back for the simulator).
+void TestModelReader::simulationSections()
+{
+    const ModelFile asked = read(kBase + "[SampleEnum]\n100\n[IIATest]\nSUB 1 2\n[ZhengFosgerau]\n"
+                                         "$P { Car } 1 0 1 \"P1\"\n$E { x1 } 1 -1000 1000 \"x1\"\n");
+    QCOMPARE(unsupportedText(asked), QString());
+    QCOMPARE(asked.warnings, (std::vector<std::string>{
+                                 "m.mod:11:1: [SampleEnum] is for simulation only; estimation ignores it",
+                                 "m.mod:13:1: [IIATest] is for simulation only; estimation ignores it",
+                                 "m.mod:15:1: [ZhengFosgerau] is for simulation only; estimation ignores it"}));
+    const ModelFile none = read(kBase + "[SampleEnum]\n+0\n[IIATest]\n$NONE\n[ZhengFosgerau]\n[SampleEnum]\n0\n");
+    QVERIFY(none.warnings.empty());
+    QCOMPARE(unsupportedText(none), QString());
+}
+
+// The reference takes the last entry of a name; the same entry twice, as in hand-merged files, is read once.
+void TestModelReader::parameterListedTwice()
+{
+    const ModelFile modelFile = read(kBase + "[Beta]\nC 0 -1e4 1e4 0\nB\t0\t-10.0\t10\t0\n");
+    QCOMPARE(modelFile.betas.size(), size_t(3));
+    QCOMPARE(modelFile.warnings,
+             (std::vector<std::string>{"m.mod:13:1: parameter B is listed again as at 5:1; read once"}));
+    QCOMPARE(errorOf(kBase + "[Beta]\nB 0 -10 10 1\n"), QStringLiteral("m.mod:12:1: Parameter B is defined more than once (first at 5:1)"));
 }
 
 void TestModelReader::parameterValues_data()

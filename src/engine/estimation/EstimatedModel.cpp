@@ -9,6 +9,8 @@ void prepareEstimation(EstimatedModel &estimated, const std::string &modelText, 
                        const EngineSettings &settings, const std::string &dataFile, const LogLine &log)
 {
     estimated.modelFile = readModel(modelText, modelName);
+    for (const std::string &warning : estimated.modelFile.warnings)
+        log("Warning: " + warning);
     std::vector<std::string> warnings;
     estimated.model = compileModel(estimated.modelFile, modelName, settings.minimumMu, warnings);
     for (const std::string &warning : warnings)

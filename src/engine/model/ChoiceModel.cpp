@@ -1,5 +1,6 @@
 #include "ChoiceModel.h"
 
+#include "ModelChecks.h"
 #include "engine/base/EngineError.h"
 
 #include <algorithm>
@@ -25,12 +26,8 @@ std::string where(const std::string &fileName, const SourcePos &pos)
 
 void refuseUnsupported(const ModelFile &modelFile, const std::string &fileName)
 {
-    if (!modelFile.unsupported.empty()) {
-        const UnsupportedFeature &first = modelFile.unsupported.front();
-        throw EngineError(where(fileName, first.pos) + ": " + first.what
-                          + " is not estimated by this engine (it estimates multinomial and nested"
-                            " logit models); use Biogeme for this model");
-    }
+    if (!modelFile.unsupported.empty())
+        throw notEstimated(modelFile.unsupported.front(), fileName);
     if (!modelFile.kind)
         throw EngineError(fileName + ": the model has no [Model] section; write $MNL or $NL there");
     if (*modelFile.kind == ModelKind::Other)

@@ -2,6 +2,7 @@
 // Checks of a model that need only the file: names declared twice, names used but never declared.
 
 #include "ModelFile.h"
+#include "engine/base/EngineError.h"
 
 #include <string>
 #include <vector>
@@ -23,5 +24,8 @@ struct ReadContext {
 
 // Throws EngineError "FILE:LINE:COLUMN: ..." for the first problem found.
 void checkModel(const ModelFile &modelFile, const ReadContext &context);
+
+// The refusal of a model that needs something this engine does not estimate, naming it.
+EngineError notEstimated(const UnsupportedFeature &feature, const std::string &fileName);
 
 } // namespace engine

@@ -96,7 +96,8 @@ struct ModelFile {
     std::vector<NestEntry> cnlNests;
     std::vector<CnlAlphaEntry> cnlAlphas;
     std::vector<RatioEntry> ratios;
-    std::vector<UnsupportedFeature> unsupported;
+    std::vector<UnsupportedFeature> unsupported; // in the order of the file
+    std::vector<std::string> warnings;           // "FILE:LINE:COLUMN: ...", for the log
 };
 
 } // namespace engine

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <charconv>
 #include <cstdio>
+#include <optional>
 
 namespace engine {
 namespace {
@@ -154,7 +155,15 @@ private:
                 return make(TokenKind::Symbol, pos, start);
             }
         }
-        throw errorAt(m_file, pos, "unexpected character " + quoteChar(c));
+        advance();
+        return invalid(pos, start, "unexpected character " + quoteChar(c));
+    }
+
+    Token invalid(SourcePos pos, size_t start, const std::string &message)
+    {
+        Token token = make(TokenKind::Invalid, pos, start);
+        token.text = message;
+        return token;
     }
 
     static std::string quoteChar(char c)
@@ -177,14 +186,17 @@ private:
             if (peek(hours + 1 + minutes) == ':' && digitsAt(secondsAt) > 0) {
                 advance(secondsAt + digitsAt(secondsAt) - m_at);
                 Token token = make(TokenKind::Time, pos, start);
-                double parts[3] = {0, 0, 0};
+                double seconds = 0;
                 size_t from = 0;
-                for (double &part : parts) {
+                for (const double unit : {3600.0, 60.0, 1.0}) {
                     const size_t to = token.text.find(':', from);
-                    part = parseDouble(token.text.substr(from, to - from), pos);
+                    const std::optional<double> part = parseDouble(token.text.substr(from, to - from));
+                    if (!part)
+                        return outOfRange(pos, start, "number");
+                    seconds += *part * unit;
                     from = to + 1;
                 }
-                token.number = parts[0] * 3600 + parts[1] * 60 + parts[2];
+                token.number = seconds;
                 return token;
             }
         }
@@ -204,25 +216,33 @@ private:
             }
         }
         Token token = make(real ? TokenKind::Real : TokenKind::Integer, pos, start);
-        token.number = parseDouble(token.text, pos);
+        const std::optional<double> value = parseDouble(token.text);
+        if (!value)
+            return outOfRange(pos, start, "number");
+        token.number = *value;
         if (!real) {
             const auto [end, error] = std::from_chars(token.text.data(),
                                                       token.text.data() + token.text.size(),
                                                       token.integer);
             (void)end;
             if (error != std::errc())
-                throw errorAt(m_file, pos, "integer '" + token.text + "' is out of range");
+                return outOfRange(pos, start, "integer");
         }
         return token;
     }
 
-    double parseDouble(const std::string &text, SourcePos pos) const
+    Token outOfRange(SourcePos pos, size_t start, const std::string &what)
+    {
+        return invalid(pos, start, what + " '" + std::string(m_text.substr(start, m_at - start)) + "' is out of range");
+    }
+
+    static std::optional<double> parseDouble(const std::string &text)
     {
         double value = 0.0;
         const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
         (void)end;
         if (error != std::errc())
-            throw errorAt(m_file, pos, "number '" + text + "' is out of range");
+            return std::nullopt;
         return value;
     }
 
@@ -246,7 +266,7 @@ private:
             advance();
         Token token = make(TokenKind::Keyword, pos, start);
         if (std::find(std::begin(kKeywords), std::end(kKeywords), token.text) == std::end(kKeywords))
-            throw errorAt(m_file, pos, "unknown keyword '" + token.text + "'");
+            return invalid(pos, start, "unknown keyword '" + token.text + "'");
         return token;
     }
 
@@ -296,6 +316,8 @@ std::string describeToken(const Token &token)
         return "keyword '" + token.text + "'";
     case TokenKind::Section:
         return "section [" + token.text + "]";
+    case TokenKind::Invalid:
+        return token.text;
     case TokenKind::Symbol:
         break;
     }

@@ -20,6 +20,9 @@ enum class TokenKind {
     Keyword, // $ and capitals, e.g. $NONE
     Section, // a known bracketed header; text is its canonical name without brackets
     Symbol,  // operator or punctuation
+    Invalid, // what no token can be (a stray character, an unknown $ keyword, a number out of
+             // range); text is the message, given when a reader meets it, so that a section
+             // whose content is skipped unread cannot fail on it
 };
 
 struct Token {
@@ -31,8 +34,8 @@ struct Token {
     bool glued = false; // nothing (no blank, no comment) between the previous token and this one
 };
 
-// Throws EngineError "FILE:LINE:COLUMN: ..." on a character no token starts with, an unterminated
-// string or comment, an unknown $ keyword or a number out of range. The last token is End.
+// Throws EngineError "FILE:LINE:COLUMN: ..." on an unterminated string or comment, which would
+// swallow the rest of the file. The last token is End.
 std::vector<Token> tokenizeModel(std::string_view text, const std::string &fileName);
 
 // How a token is named in messages: name 'x', number '2.5', '(' , end of file, ...

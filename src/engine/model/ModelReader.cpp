@@ -2,35 +2,97 @@
 
 #include "ExpressionParser.h"
 #include "ModelChecks.h"
+#include "SourceError.h"
 #include "TokenCursor.h"
+
+#include <algorithm>
+#include <optional>
 
 namespace engine {
 namespace {
 
 constexpr std::string_view kModelTypes = "a model type ($MNL, $NL, $CNL, $NGEV, $BP or $OL)";
 
+// Editors of the DOS era ended a text file with this byte, and so do the files Biogeme 1.0
+// wrote; the reference reads nothing after it.
+constexpr char kDosEndOfFile = '\x1A';
+
+std::string_view beforeDosEndOfFile(std::string_view text)
+{
+    return text.substr(0, text.find(kDosEndOfFile));
+}
+
+SourcePos positionOf(std::string_view text, size_t offset)
+{
+    SourcePos pos{1, 1};
+    for (size_t i = 0; i < offset; ++i) {
+        if (text[i] == '\n') {
+            ++pos.line;
+            pos.column = 1;
+        } else if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+            ++pos.column;
+        }
+    }
+    return pos;
+}
+
+bool before(const SourcePos &a, const SourcePos &b)
+{
+    return a.line < b.line || (a.line == b.line && a.column < b.column);
+}
+
 class ModelReader {
 public:
     ModelReader(std::string_view text, const std::string &fileName)
-        : m_cursor(tokenizeModel(text, fileName), fileName)
+        : m_cursor(tokenizeModel(beforeDosEndOfFile(text), fileName), fileName)
     {
         m_context.fileName = fileName;
+        const size_t end = text.find(kDosEndOfFile);
+        if (end != std::string_view::npos
+            && text.find_first_not_of(std::string_view("\x1A \t\r\n", 5), end) != std::string_view::npos)
+            warnAt(positionOf(text, end), "the text after the end-of-file byte 0x1A is not read");
     }
 
+    // After a syntax error the reader reads on, section by section: a model that needs what this
+    // engine does not estimate is refused by that name, whatever else its file holds.
     ModelFile run()
     {
-        while (m_cursor.peek().kind != TokenKind::End)
-            section();
-        requireSection(m_spec.choice != nullptr, "Choice");
-        requireSection(!m_spec.betas.empty(), "Beta");
-        requireSection(!m_spec.utilities.empty(), "Utilities");
+        std::optional<EngineError> firstError;
+        while (m_cursor.peek().kind != TokenKind::End) {
+            try {
+                section();
+            } catch (const EngineError &error) {
+                if (!firstError)
+                    firstError = error;
+                while (!m_cursor.atSectionEnd())
+                    m_cursor.next();
+            }
+        }
         if (m_spec.kind == ModelKind::Other)
             m_spec.unsupported.push_back({"model type " + m_spec.kindKeyword, m_context.kindPos});
-        checkModel(m_spec, m_context);
+        std::stable_sort(m_spec.unsupported.begin(), m_spec.unsupported.end(),
+                         [](const UnsupportedFeature &a, const UnsupportedFeature &b) { return before(a.pos, b.pos); });
+        try {
+            if (firstError)
+                throw *firstError;
+            requireSection(m_spec.choice != nullptr, "Choice");
+            requireSection(!m_spec.betas.empty(), "Beta");
+            requireSection(!m_spec.utilities.empty(), "Utilities");
+            checkModel(m_spec, m_context);
+        } catch (const EngineError &) {
+            if (!m_spec.unsupported.empty())
+                throw notEstimated(m_spec.unsupported.front(), m_context.fileName);
+            throw;
+        }
         return std::move(m_spec);
     }
 
 private:
+    void warnAt(SourcePos pos, const std::string &message)
+    {
+        m_spec.warnings.push_back(errorAt(m_context.fileName, pos, message).what());
+    }
+
     void requireSection(bool present, const std::string &name) const
     {
         if (!present)
@@ -84,8 +146,8 @@ private:
             endOfSection();
         } else if (name == "Scale") {
             scale(header);
-        } else if (name == "SampleEnum") {
-            sampleEnum(header);
+        } else if (name == "SampleEnum" || name == "IIATest" || name == "ZhengFosgerau") {
+            simulationOnly(header);
         } else if (name == "ConstantProduct") {
             obsolete(header);
         } else if (name == "Box-Cox" || name == "Box-Tukey") {
@@ -164,10 +226,22 @@ private:
         return value;
     }
 
+    // The reference takes the last of two entries of one name; the same entry twice is read once,
+    // two different ones are left to the check of names defined twice.
     void beta()
     {
         const Token &name = m_cursor.expectName("a parameter name");
-        m_spec.betas.push_back({name.text, boundedValue(), name.pos});
+        BetaEntry entry{name.text, boundedValue(), name.pos};
+        for (const BetaEntry &earlier : m_spec.betas) {
+            const BoundedValue &a = earlier.value, &b = entry.value;
+            if (earlier.name == entry.name && a.start == b.start && a.lower == b.lower && a.upper == b.upper
+                && a.fixed == b.fixed) {
+                warnAt(entry.pos, "parameter " + entry.name + " is listed again as at " + std::to_string(earlier.pos.line)
+                                      + ":" + std::to_string(earlier.pos.column) + "; read once");
+                return;
+            }
+        }
+        m_spec.betas.push_back(std::move(entry));
     }
 
     void utility()
@@ -181,7 +255,8 @@ private:
             m_cursor.next();
         } else {
             utility.terms.push_back(utilityTerm());
-            while (m_cursor.atSymbol("+")) {
+            // A sign against a number starts the next alternative, "+31 Car ...", as Biogeme 1.0 wrote ids.
+            while (m_cursor.atSymbol("+") && !numberAhead()) {
                 m_cursor.next();
                 utility.terms.push_back(utilityTerm());
             }
@@ -221,6 +296,9 @@ private:
         m_cursor.expectSymbol("=");
         def.expr = parseExpression(m_cursor);
         endOfDefinition();
+        // Biogeme 1.0 wrote "AGE = AGE" for every data column into the files it generated.
+        if (def.expr->op == ExprOp::Name && def.expr->name == def.name)
+            return selfDefinition(def);
         // A second definition of a name replaces the first in its place, as in the reference engine.
         for (ExpressionDef &earlier : m_spec.expressions) {
             if (earlier.name == def.name) {
@@ -229,6 +307,18 @@ private:
             }
         }
         m_spec.expressions.push_back(std::move(def));
+    }
+
+    void selfDefinition(const ExpressionDef &def)
+    {
+        const std::string &name = def.name;
+        for (const ExpressionDef &earlier : m_spec.expressions) {
+            if (earlier.name == name)
+                return warnAt(def.pos, name + " = " + name + " is not read; the definition of " + name + " at "
+                                           + std::to_string(earlier.pos.line) + ":"
+                                           + std::to_string(earlier.pos.column) + " holds");
+        }
+        warnAt(def.pos, name + " = " + name + " defines " + name + " as itself: read as the data column " + name);
     }
 
     void endOfDefinition()
@@ -356,12 +446,20 @@ private:
             m_spec.unsupported.push_back({"[" + header.text + "]", header.pos});
     }
 
-    // Also in that canonical form, as 0: the number of simulated choices, none.
-    void sampleEnum(const Token &header)
+    // Sections for the simulator only, which estimation ignores, as the reference does (the files
+    // it writes back carry "[SampleEnum] 100" when the simulator is to run on them).
+    void simulationOnly(const Token &header)
     {
-        if (m_cursor.expectInteger("the number of simulated choices (an integer)") != 0)
-            m_spec.unsupported.push_back({"[" + header.text + "]", header.pos});
-        endOfSection();
+        bool asked = false; // anything but $NONE and 0 ("+0" in Biogeme 1.0's files)
+        while (!m_cursor.atSectionEnd()) {
+            const Token &token = m_cursor.next();
+            const bool nothing = (token.kind == TokenKind::Keyword && token.text == "$NONE")
+                                 || (token.kind == TokenKind::Integer && token.integer == 0)
+                                 || (token.kind == TokenKind::Symbol && token.text == "+");
+            asked = asked || !nothing;
+        }
+        if (asked)
+            warnAt(header.pos, "[" + header.text + "] is for simulation only; estimation ignores it");
     }
 
     void obsolete(const Token &header)

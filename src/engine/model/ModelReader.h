@@ -10,11 +10,13 @@
 namespace engine {
 
 // Reads every file the reference engine accepts the same way, and a few spellings it rejects only
-// for want of a blank after a name (`beta*x`, `log(x)`, `x;`). Throws EngineError
+// for want of a blank after a name (`beta*x`, `log(x)`, `x;`) or that it wrote itself and now
+// calls recursive (`AGE = AGE`, read as the data column, with a warning). Throws EngineError
 // "FILE:LINE:COLUMN: ..." on a syntax error and on the checks that need only the file: duplicate
 // parameters, alternatives and nests, unknown parameters in utilities, unknown nest members and
 // nests, alternatives in two nests or (for $NL) in none. Sections the engine does not estimate are
-// read and listed in ModelFile::unsupported.
+// read and listed in ModelFile::unsupported; a file that has one and also fails to read is refused
+// by the first of them (notEstimated), not by its error.
 ModelFile readModel(std::string_view text, const std::string &fileName);
 
 } // namespace engine

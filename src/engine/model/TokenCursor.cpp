@@ -43,6 +43,8 @@ bool TokenCursor::atSectionEnd() const
 
 void TokenCursor::fail(const std::string &expected) const
 {
+    if (peek().kind == TokenKind::Invalid)
+        failAt(peek().pos, peek().text);
     // Where a bracket cannot be, [word] is a mistyped header rather than a stray bracket.
     if (atSymbol("[") && peek(1).kind == TokenKind::Name && peek(1).glued && atSymbol("]", 2)
         && peek(2).glued)
