@@ -199,7 +199,8 @@ private slots:
     }
 
     // Where the outside engine drops the last row without a final line break, shifts every column
-    // after a header's trailing blank, and cannot use `one` undefined, all three read as meant.
+    // after a header's trailing blank, and cannot use `one` undefined, all three read as meant; and
+    // a file ended by the DOS end-of-file byte ends there, for both.
     void dataFilesReadAsWritten_data()
     {
         QTest::addColumn<QByteArray>("model");
@@ -211,6 +212,8 @@ private slots:
         QTest::newRow("windows line breaks") << kModel << QByteArray(data).replace("\n", "\r\n");
         QTest::newRow("blank lines") << kModel << withLine(data, 2, "\n2 -3 1 1\n");
         QTest::newRow("plus signs") << kModel << withLine(data, 5, "+1 +0 1 1");
+        QTest::newRow("dos end of file") << kModel << data + "\x1a";
+        QTest::newRow("dos end of file, no final line break") << kModel << data.chopped(1) + "\x1a\r\n";
         QTest::newRow("one left undefined") << replaced(kModel, "[Expressions]\none = 1\n", "") << data;
     }
 

@@ -551,7 +551,7 @@ void TestModelReader::errors_data()
     QTest::newRow("check error and a model type not estimated")
         << withLine(10, "$OL") + "[Beta]\nB 1 0 2 0\n" << "m.mod:10:1: model type $OL is not estimated by this engine" + kNotEstimated;
     QTest::newRow("missing section and a section not estimated")
-        << "[Beta]\nB 0 0 1 0\n[GeneralizedUtilities]\n1 B * x * x\n"
+        << QByteArray("[Beta]\nB 0 0 1 0\n[GeneralizedUtilities]\n1 B * x * x\n")
         << "m.mod:3:1: [GeneralizedUtilities] is not estimated by this engine" + kNotEstimated;
 }
 

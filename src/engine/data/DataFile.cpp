@@ -154,11 +154,17 @@ DataTable readDataFile(const std::string &path, const std::function<bool(const s
     constexpr size_t chunkSize = 1 << 20;
     std::vector<char> buffer(chunkSize);
     std::string carry; // the start of a line cut by the chunk's end
-    for (;;) {
+    // DOS editors ended a text file with 0x1A; nothing after it is data, as for the reference.
+    bool ended = false;
+    while (!ended) {
         const size_t got = std::fread(buffer.data(), 1, chunkSize, file.get());
         if (got == 0)
             break;
         std::string_view chunk(buffer.data(), got);
+        if (const size_t eof = chunk.find('\x1A'); eof != std::string_view::npos) {
+            chunk = chunk.substr(0, eof);
+            ended = true;
+        }
         if (fileBytes > 0)
             parser.reserveFor(size_t(fileBytes), bytesRead);
         bytesRead += got;
