@@ -106,11 +106,12 @@ private slots:
                                       << "m.mod:4:";
         // What the model needs is the message, not what the reader could not read.
         QTest::newRow("unsupported section we cannot read")
-            << replaced(replaced(kModel, "1 First", "+1 First"), "2 Second", "+2 Second") + "[PanelData]\nid ASC_2 @ ?\n"
+            << replaced(replaced(kModel, "1 First", "+1 First"), "2 Second", "+2 Second")
+                   + "[PanelData]\nid ASC_2 @ ?\n"
             << data << noPar << "Error: m.mod:13:1: [PanelData] is not estimated by this engine";
         QTest::newRow("unsupported section behind a syntax error")
-            << replaced(kModel, "ASC_2 0 -10 10 0", "ASC_2 0 -10 10 0.5") + "[PanelData]\nid ASC_2\n" << data << noPar
-            << "Error: m.mod:13:1: [PanelData] is not estimated by this engine";
+            << replaced(kModel, "ASC_2 0 -10 10 0", "ASC_2 0 -10 10 0.5") + "[PanelData]\nid ASC_2\n"
+            << data << noPar << "Error: m.mod:13:1: [PanelData] is not estimated by this engine";
         QTest::newRow("no data file") << kModel << QByteArray() << noPar << "Cannot open data file d.dat";
         QTest::newRow("divide by zero") << replaced(kModel, "one = 1", "one = 1\nz = 1 / ( x + 3 )")
                                                .replace("B_X * x", "B_X * z")
@@ -239,17 +240,19 @@ private slots:
         const QByteArray signedIds = replaced(replaced(kModel, "1 First", "+1 First"), "2 Second", "+2 Second");
         const QByteArray selfDefined = replaced(kModel, "one = 1", "one = 1\nx = x\nchoice  =  choice ");
         const QByteArray simulation = kModel + "[SampleEnum]\n100\n[IIATest]\nSUB 1 2\n";
-        QTest::newRow("signed alternative ids") << signedIds << "";
-        QTest::newRow("dos end of file") << kModel + "\x1a" << "";
+        QTest::newRow("signed alternative ids") << signedIds << QString();
+        QTest::newRow("dos end of file") << kModel + "\x1a" << QString();
         QTest::newRow("text after the end of file")
-            << kModel + "\x1a[Beta]\nJUNK 0 0 0 0\n" << "Warning: m.mod:13:1: the text after the end-of-file byte 0x1A is not read";
+            << kModel + "\x1a[Beta]\nJUNK 0 0 0 0\n"
+            << "Warning: m.mod:13:1: the text after the end-of-file byte 0x1A is not read";
         QTest::newRow("data columns defined as themselves")
             << selfDefined << "Warning: m.mod:11:1: x = x defines x as itself: read as the data column x";
         QTest::newRow("sections for the simulator")
             << simulation << "Warning: m.mod:13:1: [SampleEnum] is for simulation only; estimation ignores it";
+        const QByteArray allOfIt =
+            replaced(replaced(signedIds, "one = 1", "one = 1\nx = x"), "$MNL\n", "$MNL\n[SampleEnum]\n100\n");
         QTest::newRow("all of it, with CRLF line ends")
-            << QByteArray(replaced(replaced(signedIds, "one = 1", "one = 1\nx = x"), "$MNL\n", "$MNL\n[SampleEnum]\n100\n"))
-                       .replace("\n", "\r\n") + "\x1a"
+            << QByteArray(allOfIt).replace("\n", "\r\n") + "\x1a"
             << "Warning: m.mod:11:1: x = x defines x as itself: read as the data column x";
     }
 

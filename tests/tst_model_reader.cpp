@@ -16,8 +16,8 @@ using namespace engine;
 namespace {
 
 const std::string kFile = "m.mod";
-const QString kNotEstimated = QStringLiteral(
-    " (it estimates multinomial, nested and cross-nested logit models); use Biogeme for this model");
+const QString kNotEstimated =
+    QStringLiteral(" (it estimates multinomial, nested and cross-nested logit models); use Biogeme for this model");
 
 // Lines 1-10; cases add sections from line 11 or replace a line.
 const QByteArray kBase = "[Choice]\n"
@@ -541,7 +541,8 @@ void TestModelReader::errors_data()
 
     // What the engine does not estimate is named before any error of the file, before or after it.
     QTest::newRow("syntax error after a section not estimated")
-        << kBase + "[PanelData]\nid B\n[Beta]\nC 0 0\n" << "m.mod:11:1: [PanelData] is not estimated by this engine" + kNotEstimated;
+        << kBase + "[PanelData]\nid B\n[Beta]\nC 0 0\n"
+        << "m.mod:11:1: [PanelData] is not estimated by this engine" + kNotEstimated;
     QTest::newRow("syntax error before a section not estimated")
         << withLine(4, "ASC 0 -10 10 x") + "[LinearConstraints]\nASC + B = 1\n"
         << "m.mod:11:1: [LinearConstraints] is not estimated by this engine" + kNotEstimated;
@@ -549,7 +550,8 @@ void TestModelReader::errors_data()
         << withLine(8, "2 Bus av2 B * x2 @") + "\n[Model]\n$NGEV\n"
         << "m.mod:13:1: model type $NGEV is not estimated by this engine" + kNotEstimated;
     QTest::newRow("check error and a model type not estimated")
-        << withLine(10, "$OL") + "[Beta]\nB 1 0 2 0\n" << "m.mod:10:1: model type $OL is not estimated by this engine" + kNotEstimated;
+        << withLine(10, "$OL") + "[Beta]\nB 1 0 2 0\n"
+        << "m.mod:10:1: model type $OL is not estimated by this engine" + kNotEstimated;
     QTest::newRow("missing section and a section not estimated")
         << QByteArray("[Beta]\nB 0 0 1 0\n[GeneralizedUtilities]\n1 B * x * x\n")
         << "m.mod:3:1: [GeneralizedUtilities] is not estimated by this engine" + kNotEstimated;
@@ -579,7 +581,7 @@ void TestModelReader::unsupportedFeatures_data()
     QTest::newRow("scale fixed at one") << kBase + "[Scale]\n1 1 1 1 1\n[SampleEnum]\n0\n" << "";
     QTest::newRow("scale estimated") << kBase + "[Scale]\n1 1 1 1 1\n2 1 0.5 2 0\n" << "[Scale] at 11:1";
     // For the simulator only: estimation ignores them, as the reference does.
-    QTest::newRow("sample enumeration") << kBase + "[SampleEnum]\n10\n" << "";
+    QTest::newRow("sample enumeration") << kBase + "[SampleEnum]\n10\n" << QString();
     // Skipped unread, whatever they hold.
     QTest::newRow("panel data we cannot read") << kBase + "[PanelData]\nid @ B ?\n" << "[PanelData] at 11:1";
     QTest::newRow("unknown keyword in a skipped section")
@@ -604,9 +606,10 @@ void TestModelReader::unsupportedFeatures()
 // "+31 Car_SP ...", as Biogeme 1.0 wrote ids, in [Utilities] and in the nests' member lists.
 void TestModelReader::signedAlternativeIds()
 {
-    const ModelFile modelFile = read(withLine(7, "+1 Car av1 ASC * one + B * x1")
-                                         .replace("2 Bus av2 B * x2", "+2 Bus av2 B * x2 + ASC * x3\n-3 Rail av3 B * x4")
-                                         .replace("$MNL", "$NL\n[NLNests]\nROAD 1 1 10 0 +1 +2\nRAIL 1 1 10 1 -3"));
+    const ModelFile modelFile =
+        read(withLine(7, "+1 Car av1 ASC * one + B * x1")
+                 .replace("2 Bus av2 B * x2", "+2 Bus av2 B * x2 + ASC * x3\n-3 Rail av3 B * x4")
+                 .replace("$MNL", "$NL\n[NLNests]\nROAD 1 1 10 0 +1 +2\nRAIL 1 1 10 1 -3"));
     QCOMPARE(modelFile.utilities.size(), size_t(3));
     QCOMPARE(utilityText(modelFile.utilities[0]), QStringLiteral("1 Car av1: ASC*one B*x1"));
     QCOMPARE(utilityText(modelFile.utilities[1]), QStringLiteral("2 Bus av2: B*x2 ASC*x3"));
@@ -630,7 +633,7 @@ void TestModelReader::dosEndOfFile()
              (std::vector<std::string>{"m.mod:11:1: the text after the end-of-file byte 0x1A is not read"}));
 
     // Inside a name it ends the file there, as for the reference.
-    const ModelFile cut = read(withLine(8, "2 Bus av2 B * x\x1a" "2"));
+    const ModelFile cut = read(withLine(8, QByteArray("2 Bus av2 B * x") + '\x1a' + "2"));
     QCOMPARE(utilityText(cut.utilities[1]), QStringLiteral("2 Bus av2: B*x"));
     QVERIFY(!cut.kind);
 }
@@ -659,13 +662,14 @@ void TestModelReader::selfDefinitions()
 // were not there (it writes "[SampleEnum] 100" into the files it writes back for the simulator).
 void TestModelReader::simulationSections()
 {
-    const ModelFile asked = read(kBase + "[SampleEnum]\n100\n[IIATest]\nSUB 1 2\n[ZhengFosgerau]\n"
-                                         "$P { Car } 1 0 1 \"P1\"\n$E { x1 } 1 -1000 1000 \"x1\"\n");
+    const ModelFile asked = read(kBase
+                                 + "[SampleEnum]\n100\n[IIATest]\nSUB 1 2\n[ZhengFosgerau]\n"
+                                   "$P { Car } 1 0 1 \"P1\"\n$E { x1 } 1 -1000 1000 \"x1\"\n");
     QCOMPARE(unsupportedText(asked), QString());
-    QCOMPARE(asked.warnings, (std::vector<std::string>{
-                                 "m.mod:11:1: [SampleEnum] is for simulation only; estimation ignores it",
-                                 "m.mod:13:1: [IIATest] is for simulation only; estimation ignores it",
-                                 "m.mod:15:1: [ZhengFosgerau] is for simulation only; estimation ignores it"}));
+    QCOMPARE(asked.warnings,
+             (std::vector<std::string>{"m.mod:11:1: [SampleEnum] is for simulation only; estimation ignores it",
+                                       "m.mod:13:1: [IIATest] is for simulation only; estimation ignores it",
+                                       "m.mod:15:1: [ZhengFosgerau] is for simulation only; estimation ignores it"}));
     const ModelFile none = read(kBase + "[SampleEnum]\n+0\n[IIATest]\n$NONE\n[ZhengFosgerau]\n[SampleEnum]\n0\n");
     QVERIFY(none.warnings.empty());
     QCOMPARE(unsupportedText(none), QString());
@@ -678,7 +682,8 @@ void TestModelReader::parameterListedTwice()
     QCOMPARE(modelFile.betas.size(), size_t(3));
     QCOMPARE(modelFile.warnings,
              (std::vector<std::string>{"m.mod:13:1: parameter B is listed again as at 5:1; read once"}));
-    QCOMPARE(errorOf(kBase + "[Beta]\nB 0 -10 10 1\n"), QStringLiteral("m.mod:12:1: Parameter B is defined more than once (first at 5:1)"));
+    QCOMPARE(errorOf(kBase + "[Beta]\nB 0 -10 10 1\n"),
+             QStringLiteral("m.mod:12:1: Parameter B is defined more than once (first at 5:1)"));
 }
 
 void TestModelReader::parameterValues_data()

@@ -122,8 +122,9 @@ void checkModel(const ModelFile &modelFile, const ReadContext &context)
 EngineError notEstimated(const UnsupportedFeature &feature, const std::string &fileName)
 {
     return errorAt(fileName, feature.pos,
-                   feature.what + " is not estimated by this engine (it estimates multinomial, nested and cross-nested"
-                                  " logit models); use Biogeme for this model");
+                   feature.what
+                       + " is not estimated by this engine (it estimates multinomial, nested and cross-nested"
+                         " logit models); use Biogeme for this model");
 }
 
 } // namespace engine

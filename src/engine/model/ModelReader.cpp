@@ -236,8 +236,9 @@ private:
             const BoundedValue &a = earlier.value, &b = entry.value;
             if (earlier.name == entry.name && a.start == b.start && a.lower == b.lower && a.upper == b.upper
                 && a.fixed == b.fixed) {
-                warnAt(entry.pos, "parameter " + entry.name + " is listed again as at " + std::to_string(earlier.pos.line)
-                                      + ":" + std::to_string(earlier.pos.column) + "; read once");
+                warnAt(entry.pos, "parameter " + entry.name + " is listed again as at "
+                                      + std::to_string(earlier.pos.line) + ":" + std::to_string(earlier.pos.column)
+                                      + "; read once");
                 return;
             }
         }
@@ -315,8 +316,8 @@ private:
         for (const ExpressionDef &earlier : m_spec.expressions) {
             if (earlier.name == name)
                 return warnAt(def.pos, name + " = " + name + " is not read; the definition of " + name + " at "
-                                           + std::to_string(earlier.pos.line) + ":"
-                                           + std::to_string(earlier.pos.column) + " holds");
+                                           + std::to_string(earlier.pos.line) + ":" + std::to_string(earlier.pos.column)
+                                           + " holds");
         }
         warnAt(def.pos, name + " = " + name + " defines " + name + " as itself: read as the data column " + name);
     }
