@@ -237,7 +237,9 @@ private slots:
     {
         QTest::addColumn<QByteArray>("model");
         QTest::addColumn<QString>("warning");
-        const QByteArray signedIds = replaced(replaced(kModel, "1 First", "+1 First"), "2 Second", "+2 Second");
+        // Each id after a utility with terms, where the sign could be read as one more term.
+        const QByteArray signedIds = replaced(kModel, "1 First av1 $NONE\n2 Second av2 ASC_2 * one + B_X * x\n",
+                                              "+2 Second av2 ASC_2 * one + B_X * x\n+1 First av1 $NONE\n");
         const QByteArray selfDefined = replaced(kModel, "one = 1", "one = 1\nx = x\nchoice  =  choice ");
         const QByteArray simulation = kModel + "[SampleEnum]\n100\n[IIATest]\nSUB 1 2\n";
         QTest::newRow("signed alternative ids") << signedIds << QString();
