@@ -49,17 +49,17 @@ struct Parsed {
 
 class ExpressionParser {
 public:
-    explicit ExpressionParser(TokenCursor &cursor) : m_cursor(cursor) {}
+    explicit ExpressionParser(TokenCursor &cursor) : cursor_(cursor) {}
 
     ExprPtr run() { return parse(1, 0).expr; }
 
 private:
     std::optional<BinaryOp> binaryAhead() const
     {
-        const Token &token = m_cursor.peek();
+        const Token &token = cursor_.peek();
         if (token.kind == TokenKind::Name) {
             // The word operators are names when a definition follows: `OR = 2` defines OR.
-            if (m_cursor.atSymbol("=", 1))
+            if (cursor_.atSymbol("=", 1))
                 return std::nullopt;
             if (token.text == "OR")
                 return BinaryOp{ExprOp::Or, 1, false};
@@ -96,18 +96,17 @@ private:
     void checkDepth(int depth, SourcePos pos) const
     {
         if (depth > kMaxDepth)
-            m_cursor.failAt(pos, "expression is nested more than " + std::to_string(kMaxDepth)
-                                     + " levels deep");
+            cursor_.failAt(pos, "expression is nested more than " + std::to_string(kMaxDepth) + " levels deep");
     }
 
     Parsed parse(int minLevel, int nesting)
     {
-        checkDepth(nesting, m_cursor.peek().pos);
+        checkDepth(nesting, cursor_.peek().pos);
         Parsed left = prefix(nesting);
         while (const std::optional<BinaryOp> binary = binaryAhead()) {
             if (binary->level < minLevel)
                 break;
-            const Token &opToken = m_cursor.next();
+            const Token &opToken = cursor_.next();
             Parsed right = parse(binary->rightAssociative ? binary->level : binary->level + 1,
                                  nesting + 1);
             left = checked(node(binary->op, opToken.pos, std::move(left), std::move(right)));
@@ -144,7 +143,7 @@ private:
 
     bool numberAhead(size_t ahead) const
     {
-        const TokenKind kind = m_cursor.peek(ahead).kind;
+        const TokenKind kind = cursor_.peek(ahead).kind;
         return kind == TokenKind::Integer || kind == TokenKind::Real || kind == TokenKind::Time;
     }
 
@@ -156,56 +155,55 @@ private:
 
     Parsed prefix(int nesting)
     {
-        const Token &token = m_cursor.peek();
+        const Token &token = cursor_.peek();
         // A sign written against a number is part of it, as in the reference engine: -2 ^ 2 = 4
         // either way, since unary minus binds tighter than ^, but +3 exists only in this form.
-        if ((m_cursor.atSymbol("-") || m_cursor.atSymbol("+")) && numberAhead(1)
-            && m_cursor.peek(1).glued) {
-            const bool negative = m_cursor.next().text == "-";
-            const Token &number = m_cursor.next();
+        if ((cursor_.atSymbol("-") || cursor_.atSymbol("+")) && numberAhead(1) && cursor_.peek(1).glued) {
+            const bool negative = cursor_.next().text == "-";
+            const Token &number = cursor_.next();
             return leaf(ExprOp::Number, token, negative ? -number.number : number.number);
         }
-        if (m_cursor.atSymbol("!") || m_cursor.atSymbol("-")) {
-            const bool isNot = m_cursor.next().text == "!";
+        if (cursor_.atSymbol("!") || cursor_.atSymbol("-")) {
+            const bool isNot = cursor_.next().text == "!";
             Parsed operand = parse(isNot ? kNotLevel + 1 : kUnaryMinusLevel + 1, nesting + 1);
             return checked(node(isNot ? ExprOp::Not : ExprOp::Negate, token.pos, std::move(operand)));
         }
         if (numberAhead(0))
-            return leaf(ExprOp::Number, m_cursor.next(), token.number);
-        if (m_cursor.atSymbol("(")) {
-            m_cursor.next();
+            return leaf(ExprOp::Number, cursor_.next(), token.number);
+        if (cursor_.atSymbol("(")) {
+            cursor_.next();
             Parsed inner = parse(1, nesting + 1);
             expectClosing();
             return inner;
         }
-        if (m_cursor.atKeyword("$DERIV"))
+        if (cursor_.atKeyword("$DERIV"))
             return derivative(nesting);
         if (token.kind == TokenKind::Name) {
             const Function *function = findFunction(token.text);
-            if (function && m_cursor.atSymbol("(", 1))
+            if (function && cursor_.atSymbol("(", 1))
                 return call(*function, nesting);
-            return leaf(ExprOp::Name, m_cursor.next());
+            return leaf(ExprOp::Name, cursor_.next());
         }
-        m_cursor.fail("an expression");
+        cursor_.fail("an expression");
     }
 
     void expectClosing()
     {
-        if (!m_cursor.atSymbol(")"))
-            m_cursor.fail(binaryAhead() ? "an operand" : "an operator or ')'");
-        m_cursor.next();
+        if (!cursor_.atSymbol(")"))
+            cursor_.fail(binaryAhead() ? "an operand" : "an operator or ')'");
+        cursor_.next();
     }
 
     Parsed call(const Function &function, int nesting)
     {
-        const SourcePos pos = m_cursor.next().pos;
-        m_cursor.next(); // (
+        const SourcePos pos = cursor_.next().pos;
+        cursor_.next(); // (
         Parsed first = parse(1, nesting + 1);
         Parsed second;
         if (function.arity == 2) {
-            if (!m_cursor.atSymbol(","))
-                m_cursor.fail("an operator or ','");
-            m_cursor.next();
+            if (!cursor_.atSymbol(","))
+                cursor_.fail("an operator or ','");
+            cursor_.next();
             second = parse(1, nesting + 1);
         }
         expectClosing();
@@ -214,20 +212,20 @@ private:
 
     Parsed derivative(int nesting)
     {
-        const SourcePos pos = m_cursor.next().pos;
-        m_cursor.expectSymbol("(");
+        const SourcePos pos = cursor_.next().pos;
+        cursor_.expectSymbol("(");
         Parsed of = parse(1, nesting + 1);
-        if (!m_cursor.atSymbol(","))
-            m_cursor.fail("an operator or ','");
-        m_cursor.next();
-        const std::string variable = m_cursor.expectName("the name to differentiate by").text;
-        m_cursor.expectSymbol(")");
+        if (!cursor_.atSymbol(","))
+            cursor_.fail("an operator or ','");
+        cursor_.next();
+        const std::string variable = cursor_.expectName("the name to differentiate by").text;
+        cursor_.expectSymbol(")");
         Parsed result = checked(node(ExprOp::Deriv, pos, std::move(of)));
         result.expr->name = variable;
         return result;
     }
 
-    TokenCursor &m_cursor;
+    TokenCursor &cursor_;
 };
 
 } // namespace

@@ -46,10 +46,10 @@ bool isKnownSection(std::string_view name)
 
 class Lexer {
 public:
-    Lexer(std::string_view text, const std::string &fileName) : m_text(text), m_file(fileName)
+    Lexer(std::string_view text, const std::string &fileName) : text_(text), fileName_(fileName)
     {
-        if (m_text.substr(0, 3) == "\xEF\xBB\xBF")
-            m_at = 3; // the byte-order mark some Windows editors write
+        if (text_.substr(0, 3) == "\xEF\xBB\xBF")
+            at_ = 3; // the byte-order mark some Windows editors write
     }
 
     std::vector<Token> run()
@@ -67,21 +67,18 @@ public:
     }
 
 private:
-    char peek(size_t ahead = 0) const
-    {
-        return m_at + ahead < m_text.size() ? m_text[m_at + ahead] : '\0';
-    }
-    bool atEnd() const { return m_at >= m_text.size(); }
+    char peek(size_t ahead = 0) const { return at_ + ahead < text_.size() ? text_[at_ + ahead] : '\0'; }
+    bool atEnd() const { return at_ >= text_.size(); }
 
     void advance(size_t count = 1)
     {
         for (size_t i = 0; i < count && !atEnd(); ++i) {
-            const char c = m_text[m_at++];
+            const char c = text_[at_++];
             if (c == '\n') {
-                ++m_pos.line;
-                m_pos.column = 1;
+                ++pos_.line;
+                pos_.column = 1;
             } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
-                ++m_pos.column; // columns count characters, not UTF-8 continuation bytes
+                ++pos_.column; // columns count characters, not UTF-8 continuation bytes
             }
         }
     }
@@ -89,7 +86,7 @@ private:
     // Returns whether anything was skipped.
     bool skipBlanksAndComments()
     {
-        const size_t start = m_at;
+        const size_t start = at_;
         for (;;) {
             if (isBlank(peek()) && !atEnd()) {
                 advance();
@@ -97,15 +94,15 @@ private:
                 while (!atEnd() && peek() != '\n')
                     advance();
             } else if (peek() == '/' && peek(1) == '*') {
-                const SourcePos open = m_pos;
+                const SourcePos open = pos_;
                 advance(2);
                 while (!atEnd() && !(peek() == '*' && peek(1) == '/'))
                     advance();
                 if (atEnd())
-                    throw errorAt(m_file, open, "comment opened here is not closed by */");
+                    throw errorAt(fileName_, open, "comment opened here is not closed by */");
                 advance(2);
             } else {
-                return m_at != start;
+                return at_ != start;
             }
         }
     }
@@ -115,22 +112,22 @@ private:
         Token token;
         token.kind = kind;
         token.pos = pos;
-        token.text = std::string(m_text.substr(start, m_at - start));
+        token.text = std::string(text_.substr(start, at_ - start));
         return token;
     }
 
     size_t digitsAt(size_t at) const
     {
         size_t n = 0;
-        while (at + n < m_text.size() && isDigit(m_text[at + n]))
+        while (at + n < text_.size() && isDigit(text_[at + n]))
             ++n;
         return n;
     }
 
     Token next()
     {
-        const SourcePos pos = m_pos;
-        const size_t start = m_at;
+        const SourcePos pos = pos_;
+        const size_t start = at_;
         if (atEnd())
             return make(TokenKind::End, pos, start);
         const char c = peek();
@@ -150,7 +147,7 @@ private:
                 return section;
         }
         for (std::string_view symbol : kSymbols) {
-            if (m_text.substr(m_at, symbol.size()) == symbol) {
+            if (text_.substr(at_, symbol.size()) == symbol) {
                 advance(symbol.size());
                 return make(TokenKind::Symbol, pos, start);
             }
@@ -179,12 +176,12 @@ private:
     Token number(SourcePos pos, size_t start)
     {
         // hh:mm:ss
-        const size_t hours = digitsAt(m_at);
-        if (hours > 0 && peek(hours) == ':' && digitsAt(m_at + hours + 1) > 0) {
-            const size_t minutes = digitsAt(m_at + hours + 1);
-            const size_t secondsAt = m_at + hours + 1 + minutes + 1;
+        const size_t hours = digitsAt(at_);
+        if (hours > 0 && peek(hours) == ':' && digitsAt(at_ + hours + 1) > 0) {
+            const size_t minutes = digitsAt(at_ + hours + 1);
+            const size_t secondsAt = at_ + hours + 1 + minutes + 1;
             if (peek(hours + 1 + minutes) == ':' && digitsAt(secondsAt) > 0) {
-                advance(secondsAt + digitsAt(secondsAt) - m_at);
+                advance(secondsAt + digitsAt(secondsAt) - at_);
                 Token token = make(TokenKind::Time, pos, start);
                 double seconds = 0;
                 size_t from = 0;
@@ -201,15 +198,15 @@ private:
             }
         }
         bool real = false;
-        advance(digitsAt(m_at));
+        advance(digitsAt(at_));
         if (peek() == '.') {
             real = true;
             advance();
-            advance(digitsAt(m_at));
+            advance(digitsAt(at_));
         }
         if (peek() == 'e' || peek() == 'E') {
             const size_t sign = (peek(1) == '+' || peek(1) == '-') ? 1 : 0;
-            const size_t exponent = digitsAt(m_at + 1 + sign);
+            const size_t exponent = digitsAt(at_ + 1 + sign);
             if (exponent > 0) { // otherwise the e starts a name, as in 2e
                 real = true;
                 advance(1 + sign + exponent);
@@ -233,7 +230,7 @@ private:
 
     Token outOfRange(SourcePos pos, size_t start, const std::string &what)
     {
-        return invalid(pos, start, what + " '" + std::string(m_text.substr(start, m_at - start)) + "' is out of range");
+        return invalid(pos, start, what + " '" + std::string(text_.substr(start, at_ - start)) + "' is out of range");
     }
 
     static std::optional<double> parseDouble(const std::string &text)
@@ -252,7 +249,7 @@ private:
         while (!atEnd() && peek() != '"')
             advance();
         if (atEnd())
-            throw errorAt(m_file, pos, "string opened here is not closed by \"");
+            throw errorAt(fileName_, pos, "string opened here is not closed by \"");
         advance();
         Token token = make(TokenKind::String, pos, start);
         token.text = token.text.substr(1, token.text.size() - 2);
@@ -276,7 +273,7 @@ private:
         size_t n = 1;
         while (isLetter(peek(n)) || peek(n) == '-')
             ++n;
-        const std::string_view name = m_text.substr(m_at + 1, n - 1);
+        const std::string_view name = text_.substr(at_ + 1, n - 1);
         if (peek(n) != ']' || !isKnownSection(name))
             return Token();
         advance(n + 1);
@@ -285,10 +282,10 @@ private:
         return token;
     }
 
-    std::string_view m_text;
-    const std::string &m_file;
-    size_t m_at = 0;
-    SourcePos m_pos{1, 1};
+    std::string_view text_;
+    const std::string &fileName_;
+    size_t at_ = 0;
+    SourcePos pos_{1, 1};
 };
 
 } // namespace

@@ -44,9 +44,9 @@ bool before(const SourcePos &a, const SourcePos &b)
 class ModelReader {
 public:
     ModelReader(std::string_view text, const std::string &fileName)
-        : m_cursor(tokenizeModel(beforeDosEndOfFile(text), fileName), fileName)
+        : cursor_(tokenizeModel(beforeDosEndOfFile(text), fileName), fileName)
     {
-        m_context.fileName = fileName;
+        context_.fileName = fileName;
         const size_t end = text.find(kDosEndOfFile);
         if (end != std::string_view::npos
             && text.find_first_not_of(std::string_view("\x1A \t\r\n", 5), end) != std::string_view::npos)
@@ -58,64 +58,64 @@ public:
     ModelFile run()
     {
         std::optional<EngineError> firstError;
-        while (m_cursor.peek().kind != TokenKind::End) {
+        while (cursor_.peek().kind != TokenKind::End) {
             try {
                 section();
             } catch (const EngineError &error) {
                 if (!firstError)
                     firstError = error;
-                while (!m_cursor.atSectionEnd())
-                    m_cursor.next();
+                while (!cursor_.atSectionEnd())
+                    cursor_.next();
             }
         }
-        if (m_spec.kind == ModelKind::Other)
-            m_spec.unsupported.push_back({"model type " + m_spec.kindKeyword, m_context.kindPos});
-        std::stable_sort(m_spec.unsupported.begin(), m_spec.unsupported.end(),
+        if (modelFile_.kind == ModelKind::Other)
+            modelFile_.unsupported.push_back({"model type " + modelFile_.kindKeyword, context_.kindPos});
+        std::stable_sort(modelFile_.unsupported.begin(), modelFile_.unsupported.end(),
                          [](const UnsupportedFeature &a, const UnsupportedFeature &b) { return before(a.pos, b.pos); });
         try {
             if (firstError)
                 throw *firstError;
-            requireSection(m_spec.choice != nullptr, "Choice");
-            requireSection(!m_spec.betas.empty(), "Beta");
-            requireSection(!m_spec.utilities.empty(), "Utilities");
-            checkModel(m_spec, m_context);
+            requireSection(modelFile_.choice != nullptr, "Choice");
+            requireSection(!modelFile_.betas.empty(), "Beta");
+            requireSection(!modelFile_.utilities.empty(), "Utilities");
+            checkModel(modelFile_, context_);
         } catch (const EngineError &) {
-            if (!m_spec.unsupported.empty())
-                throw notEstimated(m_spec.unsupported.front(), m_context.fileName);
+            if (!modelFile_.unsupported.empty())
+                throw notEstimated(modelFile_.unsupported.front(), context_.fileName);
             throw;
         }
-        return std::move(m_spec);
+        return std::move(modelFile_);
     }
 
 private:
     void warnAt(SourcePos pos, const std::string &message)
     {
-        m_spec.warnings.push_back(errorAt(m_context.fileName, pos, message).what());
+        modelFile_.warnings.push_back(errorAt(context_.fileName, pos, message).what());
     }
 
     void requireSection(bool present, const std::string &name) const
     {
         if (!present)
-            m_cursor.failAt(m_cursor.peek().pos, "the model has no [" + name + "] section");
+            cursor_.failAt(cursor_.peek().pos, "the model has no [" + name + "] section");
     }
 
     void section()
     {
-        const Token &header = m_cursor.peek();
+        const Token &header = cursor_.peek();
         if (header.kind != TokenKind::Section)
-            m_cursor.fail("a section header such as [Beta]");
-        m_cursor.next();
+            cursor_.fail("a section header such as [Beta]");
+        cursor_.next();
         const std::string &name = header.text;
         if (name == "ModelDescription") {
             description();
         } else if (name == "Choice") {
-            m_spec.choice = expressionSection(false);
+            modelFile_.choice = expressionSection(false);
         } else if (name == "Exclude") {
-            m_spec.exclude = expressionSection(true);
+            modelFile_.exclude = expressionSection(true);
         } else if (name == "Weight") {
-            m_spec.weight = expressionSection(true);
+            modelFile_.weight = expressionSection(true);
         } else if (name == "Group") {
-            m_spec.group = expressionSection(true);
+            modelFile_.group = expressionSection(true);
         } else if (name == "Beta") {
             list(false, [this] { beta(); });
         } else if (name == "Utilities") {
@@ -125,7 +125,7 @@ private:
         } else if (name == "Model") {
             model();
         } else if (name == "Mu") {
-            m_spec.mu = boundedValue();
+            modelFile_.mu = boundedValue();
             endOfSection();
         } else if (name == "NLNests") {
             list(true, [this] { nlNest(); });
@@ -142,7 +142,7 @@ private:
         } else if (name == "DataFile") {
             dataFile();
         } else if (name == "Draws") {
-            m_cursor.expectInteger("the number of draws (an integer)");
+            cursor_.expectInteger("the number of draws (an integer)");
             endOfSection();
         } else if (name == "Scale") {
             scale(header);
@@ -151,7 +151,7 @@ private:
         } else if (name == "ConstantProduct") {
             obsolete(header);
         } else if (name == "Box-Cox" || name == "Box-Tukey") {
-            m_cursor.failAt(header.pos, "[" + name + "] is recognised but has no syntax: remove it");
+            cursor_.failAt(header.pos, "[" + name + "] is recognised but has no syntax: remove it");
         } else {
             skipUnsupported(header);
         }
@@ -160,15 +160,15 @@ private:
     // After a section's content, the next section or the end must follow.
     void endOfSection(const std::string &expected = "the next section")
     {
-        if (!m_cursor.atSectionEnd())
-            m_cursor.fail(expected);
+        if (!cursor_.atSectionEnd())
+            cursor_.fail(expected);
     }
 
     bool acceptNone()
     {
-        if (!m_cursor.atKeyword("$NONE"))
+        if (!cursor_.atKeyword("$NONE"))
             return false;
-        m_cursor.next();
+        cursor_.next();
         endOfSection();
         return true;
     }
@@ -178,30 +178,28 @@ private:
     {
         if (noneAllowed && acceptNone())
             return;
-        if (m_cursor.atSectionEnd())
-            m_cursor.fail(noneAllowed ? "an entry or $NONE" : "an entry");
-        while (!m_cursor.atSectionEnd())
+        if (cursor_.atSectionEnd())
+            cursor_.fail(noneAllowed ? "an entry or $NONE" : "an entry");
+        while (!cursor_.atSectionEnd())
             entry();
     }
 
     bool numberAhead() const
     {
         const auto number = [this](size_t ahead) {
-            const TokenKind kind = m_cursor.peek(ahead).kind;
+            const TokenKind kind = cursor_.peek(ahead).kind;
             return kind == TokenKind::Integer || kind == TokenKind::Real;
         };
-        return number(0)
-               || ((m_cursor.atSymbol("-") || m_cursor.atSymbol("+")) && number(1)
-                   && m_cursor.peek(1).glued);
+        return number(0) || ((cursor_.atSymbol("-") || cursor_.atSymbol("+")) && number(1) && cursor_.peek(1).glued);
     }
 
     void description()
     {
-        while (!m_cursor.atSectionEnd()) {
-            const Token &line = m_cursor.peek();
+        while (!cursor_.atSectionEnd()) {
+            const Token &line = cursor_.peek();
             if (line.kind != TokenKind::String && line.kind != TokenKind::Name)
-                m_cursor.fail("a description (a string in double quotes)");
-            m_spec.description.push_back(m_cursor.next().text);
+                cursor_.fail("a description (a string in double quotes)");
+            modelFile_.description.push_back(cursor_.next().text);
         }
     }
 
@@ -209,9 +207,9 @@ private:
     {
         if (noneAllowed && acceptNone())
             return nullptr;
-        if (m_cursor.atSectionEnd())
-            m_cursor.fail(noneAllowed ? "an expression or $NONE" : "an expression");
-        ExprPtr expr = parseExpression(m_cursor);
+        if (cursor_.atSectionEnd())
+            cursor_.fail(noneAllowed ? "an expression or $NONE" : "an expression");
+        ExprPtr expr = parseExpression(cursor_);
         endOfSection("an operator or the next section");
         return expr;
     }
@@ -219,10 +217,10 @@ private:
     BoundedValue boundedValue()
     {
         BoundedValue value;
-        value.start = m_cursor.expectNumber("a start value");
-        value.lower = m_cursor.expectNumber("a lower bound");
-        value.upper = m_cursor.expectNumber("an upper bound");
-        value.fixed = m_cursor.expectInteger("an integer status (0 estimated, 1 fixed)") != 0;
+        value.start = cursor_.expectNumber("a start value");
+        value.lower = cursor_.expectNumber("a lower bound");
+        value.upper = cursor_.expectNumber("an upper bound");
+        value.fixed = cursor_.expectInteger("an integer status (0 estimated, 1 fixed)") != 0;
         return value;
     }
 
@@ -230,9 +228,9 @@ private:
     // two different ones are left to the check of names defined twice.
     void beta()
     {
-        const Token &name = m_cursor.expectName("a parameter name");
+        const Token &name = cursor_.expectName("a parameter name");
         BetaEntry entry{name.text, boundedValue(), name.pos};
-        for (const BetaEntry &earlier : m_spec.betas) {
+        for (const BetaEntry &earlier : modelFile_.betas) {
             const BoundedValue &a = earlier.value, &b = entry.value;
             if (earlier.name == entry.name && a.start == b.start && a.lower == b.lower && a.upper == b.upper
                 && a.fixed == b.fixed) {
@@ -242,78 +240,78 @@ private:
                 return;
             }
         }
-        m_spec.betas.push_back(std::move(entry));
+        modelFile_.betas.push_back(std::move(entry));
     }
 
     void utility()
     {
         UtilityEntry utility;
-        utility.pos = m_cursor.peek().pos;
-        utility.id = m_cursor.expectInteger("an alternative id (an integer)");
-        utility.name = m_cursor.expectName("the alternative's name").text;
-        utility.availability = m_cursor.expectName("the availability (one name)").text;
-        if (m_cursor.atKeyword("$NONE")) {
-            m_cursor.next();
+        utility.pos = cursor_.peek().pos;
+        utility.id = cursor_.expectInteger("an alternative id (an integer)");
+        utility.name = cursor_.expectName("the alternative's name").text;
+        utility.availability = cursor_.expectName("the availability (one name)").text;
+        if (cursor_.atKeyword("$NONE")) {
+            cursor_.next();
         } else {
             utility.terms.push_back(utilityTerm());
             // A sign against a number starts the next alternative, "+31 Car ...", as Biogeme 1.0 wrote ids.
-            while (m_cursor.atSymbol("+") && !numberAhead()) {
-                m_cursor.next();
+            while (cursor_.atSymbol("+") && !numberAhead()) {
+                cursor_.next();
                 utility.terms.push_back(utilityTerm());
             }
         }
-        if (!m_cursor.atSectionEnd() && !numberAhead())
-            m_cursor.fail(utility.terms.empty() ? "the next alternative or the next section"
-                                                : "'+', the next alternative or the next section");
-        m_spec.utilities.push_back(std::move(utility));
+        if (!cursor_.atSectionEnd() && !numberAhead())
+            cursor_.fail(utility.terms.empty() ? "the next alternative or the next section"
+                                               : "'+', the next alternative or the next section");
+        modelFile_.utilities.push_back(std::move(utility));
     }
 
     UtilityTerm utilityTerm()
     {
-        const Token &beta = m_cursor.expectName("a parameter name");
-        m_context.parameterUses.push_back({beta.text, beta.pos});
+        const Token &beta = cursor_.expectName("a parameter name");
+        context_.parameterUses.push_back({beta.text, beta.pos});
         for (const auto &[open, close] : {std::pair{"[", "]"}, std::pair{"{", "}"}}) {
-            if (!m_cursor.atSymbol(open))
+            if (!cursor_.atSymbol(open))
                 continue;
-            const SourcePos pos = m_cursor.next().pos;
-            const Token &sigma = m_cursor.expectName("the name of a standard deviation parameter");
-            m_context.parameterUses.push_back({sigma.text, sigma.pos});
-            m_cursor.expectSymbol(close);
-            m_spec.unsupported.push_back({"random coefficients in [Utilities]", pos});
+            const SourcePos pos = cursor_.next().pos;
+            const Token &sigma = cursor_.expectName("the name of a standard deviation parameter");
+            context_.parameterUses.push_back({sigma.text, sigma.pos});
+            cursor_.expectSymbol(close);
+            modelFile_.unsupported.push_back({"random coefficients in [Utilities]", pos});
         }
-        m_cursor.expectSymbol("*");
-        const Token &variable = m_cursor.expectName("a variable name after '*'");
+        cursor_.expectSymbol("*");
+        const Token &variable = cursor_.expectName("a variable name after '*'");
         return {beta.text, variable.text, beta.pos};
     }
 
     void expression()
     {
-        if (m_cursor.atKeyword("$LOOP"))
+        if (cursor_.atKeyword("$LOOP"))
             return loop();
         ExpressionDef def;
-        const Token &name = m_cursor.expectName("a name to define");
+        const Token &name = cursor_.expectName("a name to define");
         def.name = name.text;
         def.pos = name.pos;
-        m_cursor.expectSymbol("=");
-        def.expr = parseExpression(m_cursor);
+        cursor_.expectSymbol("=");
+        def.expr = parseExpression(cursor_);
         endOfDefinition();
         // Biogeme 1.0 wrote "AGE = AGE" for every data column into the files it generated.
         if (def.expr->op == ExprOp::Name && def.expr->name == def.name)
             return selfDefinition(def);
         // A second definition of a name replaces the first in its place, as in the reference engine.
-        for (ExpressionDef &earlier : m_spec.expressions) {
+        for (ExpressionDef &earlier : modelFile_.expressions) {
             if (earlier.name == def.name) {
                 earlier = std::move(def);
                 return;
             }
         }
-        m_spec.expressions.push_back(std::move(def));
+        modelFile_.expressions.push_back(std::move(def));
     }
 
     void selfDefinition(const ExpressionDef &def)
     {
         const std::string &name = def.name;
-        for (const ExpressionDef &earlier : m_spec.expressions) {
+        for (const ExpressionDef &earlier : modelFile_.expressions) {
             if (earlier.name == name)
                 return warnAt(def.pos, name + " = " + name + " is not read; the definition of " + name + " at "
                                            + std::to_string(earlier.pos.line) + ":" + std::to_string(earlier.pos.column)
@@ -324,110 +322,109 @@ private:
 
     void endOfDefinition()
     {
-        if (!m_cursor.atSectionEnd() && m_cursor.peek().kind != TokenKind::Name
-            && !m_cursor.atKeyword("$LOOP"))
-            m_cursor.fail("an operator, the next definition or the next section");
+        if (!cursor_.atSectionEnd() && cursor_.peek().kind != TokenKind::Name && !cursor_.atKeyword("$LOOP"))
+            cursor_.fail("an operator, the next definition or the next section");
     }
 
     // $LOOP {var from to step} name = expression
     void loop()
     {
-        const SourcePos pos = m_cursor.next().pos;
-        m_cursor.expectSymbol("{");
-        m_cursor.expectName("the loop variable");
-        m_cursor.expectNumber("the loop's first value");
-        m_cursor.expectNumber("the loop's last value");
-        m_cursor.expectNumber("the loop's step");
-        m_cursor.expectSymbol("}");
-        m_cursor.expectName("a name to define");
-        m_cursor.expectSymbol("=");
-        parseExpression(m_cursor);
+        const SourcePos pos = cursor_.next().pos;
+        cursor_.expectSymbol("{");
+        cursor_.expectName("the loop variable");
+        cursor_.expectNumber("the loop's first value");
+        cursor_.expectNumber("the loop's last value");
+        cursor_.expectNumber("the loop's step");
+        cursor_.expectSymbol("}");
+        cursor_.expectName("a name to define");
+        cursor_.expectSymbol("=");
+        parseExpression(cursor_);
         endOfDefinition();
-        m_spec.unsupported.push_back({"$LOOP in [Expressions]", pos});
+        modelFile_.unsupported.push_back({"$LOOP in [Expressions]", pos});
     }
 
     void model()
     {
-        const Token &keyword = m_cursor.peek();
+        const Token &keyword = cursor_.peek();
         if (keyword.kind != TokenKind::Keyword)
-            m_cursor.fail(std::string(kModelTypes));
+            cursor_.fail(std::string(kModelTypes));
         const std::string &text = keyword.text;
         if (text == "$MNL")
-            m_spec.kind = ModelKind::MNL;
+            modelFile_.kind = ModelKind::MNL;
         else if (text == "$NL")
-            m_spec.kind = ModelKind::NL;
+            modelFile_.kind = ModelKind::NL;
         else if (text == "$CNL")
-            m_spec.kind = ModelKind::CNL;
+            modelFile_.kind = ModelKind::CNL;
         else if (text == "$NGEV" || text == "$BP" || text == "$OL")
-            m_spec.kind = ModelKind::Other;
+            modelFile_.kind = ModelKind::Other;
         else
-            m_cursor.fail(std::string(kModelTypes));
-        m_spec.kindKeyword = text;
-        m_context.kindPos = keyword.pos;
-        m_cursor.next();
+            cursor_.fail(std::string(kModelTypes));
+        modelFile_.kindKeyword = text;
+        context_.kindPos = keyword.pos;
+        cursor_.next();
         endOfSection();
     }
 
     void nlNest()
     {
         NestEntry nest;
-        const Token &name = m_cursor.expectName("a nest name");
+        const Token &name = cursor_.expectName("a nest name");
         nest.name = name.text;
         nest.pos = name.pos;
         nest.value = boundedValue();
         std::vector<SourcePos> positions;
         do {
-            positions.push_back(m_cursor.peek().pos);
-            nest.members.push_back(m_cursor.expectInteger("an alternative id (an integer)"));
+            positions.push_back(cursor_.peek().pos);
+            nest.members.push_back(cursor_.expectInteger("an alternative id (an integer)"));
         } while (numberAhead());
-        m_spec.nlNests.push_back(std::move(nest));
-        m_context.memberPos.push_back(std::move(positions));
+        modelFile_.nlNests.push_back(std::move(nest));
+        context_.memberPos.push_back(std::move(positions));
     }
 
     void nestEquality()
     {
-        const Token &first = m_cursor.expectName("a nest name");
-        m_cursor.expectSymbol("=");
-        const Token &second = m_cursor.expectName("a nest name after '='");
-        m_spec.nestEqualities.push_back({first.text, second.text, first.pos});
+        const Token &first = cursor_.expectName("a nest name");
+        cursor_.expectSymbol("=");
+        const Token &second = cursor_.expectName("a nest name after '='");
+        modelFile_.nestEqualities.push_back({first.text, second.text, first.pos});
     }
 
     void cnlNest()
     {
-        const Token &name = m_cursor.expectName("a nest name");
-        m_spec.cnlNests.push_back({name.text, boundedValue(), {}, name.pos});
+        const Token &name = cursor_.expectName("a nest name");
+        modelFile_.cnlNests.push_back({name.text, boundedValue(), {}, name.pos});
     }
 
     void cnlAlpha()
     {
-        const Token &alternative = m_cursor.expectName("an alternative name");
-        const Token &nest = m_cursor.expectName("a nest name");
-        m_spec.cnlAlphas.push_back({alternative.text, nest.text, boundedValue(), alternative.pos});
+        const Token &alternative = cursor_.expectName("an alternative name");
+        const Token &nest = cursor_.expectName("a nest name");
+        modelFile_.cnlAlphas.push_back({alternative.text, nest.text, boundedValue(), alternative.pos});
     }
 
     void ratio()
     {
-        const Token &numerator = m_cursor.expectName("a parameter name (the numerator)");
-        const Token &denominator = m_cursor.expectName("a parameter name (the denominator)");
-        const Token &label = m_cursor.expectName("a label for the ratio");
-        m_spec.ratios.push_back({numerator.text, denominator.text, label.text, numerator.pos});
+        const Token &numerator = cursor_.expectName("a parameter name (the numerator)");
+        const Token &denominator = cursor_.expectName("a parameter name (the denominator)");
+        const Token &label = cursor_.expectName("a label for the ratio");
+        modelFile_.ratios.push_back({numerator.text, denominator.text, label.text, numerator.pos});
     }
 
     void latex()
     {
-        m_cursor.expectName("a parameter name");
-        if (m_cursor.peek().kind != TokenKind::String)
-            m_cursor.fail("its LaTeX text in double quotes");
-        m_cursor.next();
+        cursor_.expectName("a parameter name");
+        if (cursor_.peek().kind != TokenKind::String)
+            cursor_.fail("its LaTeX text in double quotes");
+        cursor_.next();
     }
 
     void dataFile()
     {
-        if (!m_cursor.atKeyword("$COLUMNS"))
-            m_cursor.fail("$COLUMNS");
-        m_cursor.next();
-        m_cursor.expectSymbol("=");
-        m_cursor.expectInteger("the number of columns (an integer)");
+        if (!cursor_.atKeyword("$COLUMNS"))
+            cursor_.fail("$COLUMNS");
+        cursor_.next();
+        cursor_.expectSymbol("=");
+        cursor_.expectInteger("the number of columns (an integer)");
         endOfSection();
     }
 
@@ -438,13 +435,13 @@ private:
         if (acceptNone())
             return;
         bool identity = true;
-        while (!m_cursor.atSectionEnd()) {
-            m_cursor.expectInteger("a group id (an integer)");
+        while (!cursor_.atSectionEnd()) {
+            cursor_.expectInteger("a group id (an integer)");
             const BoundedValue value = boundedValue();
             identity = identity && value.fixed && value.start == 1.0;
         }
         if (!identity)
-            m_spec.unsupported.push_back({"[" + header.text + "]", header.pos});
+            modelFile_.unsupported.push_back({"[" + header.text + "]", header.pos});
     }
 
     // Sections for the simulator only, which estimation ignores, as the reference does (the files
@@ -452,8 +449,8 @@ private:
     void simulationOnly(const Token &header)
     {
         bool asked = false; // anything but $NONE and 0 ("+0" in Biogeme 1.0's files)
-        while (!m_cursor.atSectionEnd()) {
-            const Token &token = m_cursor.next();
+        while (!cursor_.atSectionEnd()) {
+            const Token &token = cursor_.next();
             const bool nothing = (token.kind == TokenKind::Keyword && token.text == "$NONE")
                                  || (token.kind == TokenKind::Integer && token.integer == 0)
                                  || (token.kind == TokenKind::Symbol && token.text == "+");
@@ -466,21 +463,21 @@ private:
     void obsolete(const Token &header)
     {
         if (!acceptNone())
-            m_cursor.failAt(header.pos, "[" + header.text + "] is obsolete and no longer supported");
+            cursor_.failAt(header.pos, "[" + header.text + "] is obsolete and no longer supported");
     }
 
     void skipUnsupported(const Token &header)
     {
-        if (m_cursor.atSectionEnd() || acceptNone())
+        if (cursor_.atSectionEnd() || acceptNone())
             return;
-        m_spec.unsupported.push_back({"[" + header.text + "]", header.pos});
-        while (!m_cursor.atSectionEnd())
-            m_cursor.next();
+        modelFile_.unsupported.push_back({"[" + header.text + "]", header.pos});
+        while (!cursor_.atSectionEnd())
+            cursor_.next();
     }
 
-    TokenCursor m_cursor;
-    ModelFile m_spec;
-    ReadContext m_context;
+    TokenCursor cursor_;
+    ModelFile modelFile_;
+    ReadContext context_;
 };
 
 } // namespace

@@ -106,38 +106,37 @@ struct Token {
 
 class ParameterReader {
 public:
-    ParameterReader(std::string_view text, const std::string &fileName)
-        : m_text(text), m_file(fileName)
+    ParameterReader(std::string_view text, const std::string &fileName) : text_(text), fileName_(fileName)
     {
-        if (m_text.substr(0, 3) == "\xEF\xBB\xBF")
-            m_at = 3; // the byte-order mark some Windows editors write
+        if (text_.substr(0, 3) == "\xEF\xBB\xBF")
+            at_ = 3; // the byte-order mark some Windows editors write
     }
 
     EngineSettings run()
     {
         for (Token token = next(); token.kind != TokenKind::End; token = next()) {
             if (token.kind == TokenKind::Section) {
-                m_section = token.text;
-                if (!isKnownSection(m_section))
-                    warn(token.line, "section [" + m_section + "] is not used by this engine and is ignored");
+                section_ = token.text;
+                if (!isKnownSection(section_))
+                    warn(token.line, "section [" + section_ + "] is not used by this engine and is ignored");
                 continue;
             }
             if (token.kind != TokenKind::Word || number(token.text).real)
                 fail(token.line, "expected a key or a [section], found " + describe(token));
             entry(token);
         }
-        return std::move(m_settings);
+        return std::move(settings_);
     }
 
 private:
     [[noreturn]] void fail(int line, const std::string &message) const
     {
-        throw EngineError(m_file + ':' + std::to_string(line) + ": " + message);
+        throw EngineError(fileName_ + ':' + std::to_string(line) + ": " + message);
     }
 
     void warn(int line, const std::string &message)
     {
-        m_settings.warnings.push_back(m_file + ':' + std::to_string(line) + ": " + message);
+        settings_.warnings.push_back(fileName_ + ':' + std::to_string(line) + ": " + message);
     }
 
     static std::string describe(const Token &token)
@@ -161,7 +160,7 @@ private:
         const Token valueToken = next();
         if (valueToken.kind != TokenKind::String && valueToken.kind != TokenKind::Word)
             fail(line, "expected a value for " + name + ", found " + describe(valueToken));
-        if (m_section.empty())
+        if (section_.empty())
             fail(line, "key " + name + " comes before any [section]");
         Value value;
         if (valueToken.kind == TokenKind::String)
@@ -178,18 +177,18 @@ private:
                                         [&](const Key &key) { return key.name == name; });
         const Key *key = found == keys().end() ? nullptr : &*found;
         if (!key) {
-            if (isKnownSection(m_section))
-                warn(line, "unknown key " + name + " in [" + m_section + "] is ignored");
+            if (isKnownSection(section_))
+                warn(line, "unknown key " + name + " in [" + section_ + "] is ignored");
             return;
         }
-        if (key->section != m_section) {
-            if (!isKnownSection(m_section))
+        if (key->section != section_) {
+            if (!isKnownSection(section_))
                 return; // the whole section is ignored, and said so once
-            fail(line, "key " + name + " belongs in section [" + std::string(key->section) + "], not ["
-                           + m_section + "]");
+            fail(line,
+                 "key " + name + " belongs in section [" + std::string(key->section) + "], not [" + section_ + "]");
         }
         checkType(*key, value, line);
-        key->apply(m_settings, value);
+        key->apply(settings_, value);
         checkRange(*key, value, line);
     }
 
@@ -247,15 +246,12 @@ private:
         return value;
     }
 
-    char peek(size_t ahead = 0) const
-    {
-        return m_at + ahead < m_text.size() ? m_text[m_at + ahead] : '\0';
-    }
-    bool atEnd() const { return m_at >= m_text.size(); }
+    char peek(size_t ahead = 0) const { return at_ + ahead < text_.size() ? text_[at_ + ahead] : '\0'; }
+    bool atEnd() const { return at_ >= text_.size(); }
     void advance()
     {
-        m_line += m_text[m_at] == '\n' ? 1 : 0;
-        ++m_at;
+        line_ += text_[at_] == '\n' ? 1 : 0;
+        ++at_;
     }
     bool atComment() const
     {
@@ -268,7 +264,7 @@ private:
             if (isSpace(peek())) {
                 advance();
             } else if (peek() == '/' && peek(1) == '*') {
-                const int open = m_line;
+                const int open = line_;
                 advance(), advance();
                 while (!atEnd() && !(peek() == '*' && peek(1) == '/'))
                     advance();
@@ -288,10 +284,10 @@ private:
     {
         skipBlanksAndComments();
         Token token;
-        token.line = m_line;
+        token.line = line_;
         if (atEnd())
             return token;
-        const size_t start = m_at;
+        const size_t start = at_;
         const char c = peek();
         if (c == '=') {
             advance();
@@ -304,7 +300,7 @@ private:
                 fail(token.line, "string opened here is not closed by \"");
             advance();
             token.kind = TokenKind::String;
-            token.text = std::string(m_text.substr(start + 1, m_at - start - 2));
+            token.text = std::string(text_.substr(start + 1, at_ - start - 2));
         } else if (c == '[') {
             while (!atEnd() && peek() != ']' && peek() != '\n')
                 advance();
@@ -312,7 +308,7 @@ private:
                 fail(token.line, "section header is not closed by ]");
             advance();
             token.kind = TokenKind::Section;
-            token.text = std::string(m_text.substr(start + 1, m_at - start - 2));
+            token.text = std::string(text_.substr(start + 1, at_ - start - 2));
         } else if (c == ']') {
             fail(token.line, "unexpected ']'");
         } else {
@@ -320,17 +316,17 @@ private:
                    && peek() != '[' && peek() != ']')
                 advance();
             token.kind = TokenKind::Word;
-            token.text = std::string(m_text.substr(start, m_at - start));
+            token.text = std::string(text_.substr(start, at_ - start));
         }
         return token;
     }
 
-    std::string_view m_text;
-    const std::string &m_file;
-    size_t m_at = 0;
-    int m_line = 1;
-    std::string m_section;
-    EngineSettings m_settings;
+    std::string_view text_;
+    const std::string &fileName_;
+    size_t at_ = 0;
+    int line_ = 1;
+    std::string section_;
+    EngineSettings settings_;
 };
 
 } // namespace

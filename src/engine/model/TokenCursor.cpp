@@ -7,21 +7,21 @@
 namespace engine {
 
 TokenCursor::TokenCursor(std::vector<Token> tokens, const std::string &fileName)
-    : m_tokens(std::move(tokens)), m_file(fileName)
+    : tokens_(std::move(tokens)), fileName_(fileName)
 {
 }
 
 const Token &TokenCursor::peek(size_t ahead) const
 {
     // The lexer always ends the list with End, so the last token answers every look past it.
-    return m_tokens[std::min(m_at + ahead, m_tokens.size() - 1)];
+    return tokens_[std::min(at_ + ahead, tokens_.size() - 1)];
 }
 
 const Token &TokenCursor::next()
 {
     const Token &token = peek();
-    if (m_at < m_tokens.size() - 1)
-        ++m_at;
+    if (at_ < tokens_.size() - 1)
+        ++at_;
     return token;
 }
 
@@ -54,7 +54,7 @@ void TokenCursor::fail(const std::string &expected) const
 
 void TokenCursor::failAt(SourcePos pos, const std::string &message) const
 {
-    throw errorAt(m_file, pos, message);
+    throw errorAt(fileName_, pos, message);
 }
 
 void TokenCursor::expectSymbol(std::string_view symbol)

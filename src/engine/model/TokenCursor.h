@@ -15,7 +15,7 @@ public:
 
     const Token &peek(size_t ahead = 0) const;
     const Token &next();
-    const std::string &fileName() const { return m_file; }
+    const std::string &fileName() const { return fileName_; }
 
     bool atSymbol(std::string_view symbol, size_t ahead = 0) const;
     bool atKeyword(std::string_view keyword) const;
@@ -33,9 +33,9 @@ public:
 private:
     int signAhead() const; // +1 or -1 when a sign is glued to the number after it, else 0
 
-    std::vector<Token> m_tokens;
-    std::string m_file;
-    size_t m_at = 0;
+    std::vector<Token> tokens_;
+    std::string fileName_;
+    size_t at_ = 0;
 };
 
 } // namespace engine
