@@ -6,10 +6,9 @@
 
 namespace engine {
 
-ExpressionEvaluator::ExpressionEvaluator(const ModelFile &modelFile, const std::string &fileName,
-                                         std::map<std::string, SharedColumn> dataColumns,
+ExpressionEvaluator::ExpressionEvaluator(const ModelFile &modelFile, std::map<std::string, SharedColumn> dataColumns,
                                          const std::vector<size_t> &lineOfRow, size_t rows)
-    : fileName_(fileName), dataColumns_(std::move(dataColumns)), lineOfRow_(lineOfRow), rows_(rows)
+    : modelFile_(modelFile), dataColumns_(std::move(dataColumns)), lineOfRow_(lineOfRow), rows_(rows)
 {
     for (const ExpressionDef &definition : modelFile.expressions)
         definitions_[definition.name] = &definition; // a later definition of a name wins
@@ -21,8 +20,8 @@ SharedColumn ExpressionEvaluator::shared(const std::string &name, const SourcePo
         return done->second;
     if (auto definition = definitions_.find(name); definition != definitions_.end()) {
         if (!inProgress_.insert(name).second)
-            throw EngineError(fileName_ + ":" + std::to_string(definition->second->pos.line)
-                              + ": expression " + name + " is defined in terms of itself");
+            throw EngineError(modelFile_.fileName + ":" + std::to_string(definition->second->pos.line) + ": expression "
+                              + name + " is defined in terms of itself");
         auto values = std::make_shared<Column>(evaluate(*definition->second->expr));
         inProgress_.erase(name);
         return computed_.emplace(name, std::move(values)).first->second;
@@ -31,7 +30,7 @@ SharedColumn ExpressionEvaluator::shared(const std::string &name, const SourcePo
         return data->second;
     if (name == "one") // the format promises it, and unlike the outside engine ours keeps the promise
         return computed_.emplace(name, std::make_shared<Column>(rows_, 1.0)).first->second;
-    throw EngineError(fileName_ + ":" + std::to_string(usedAt.line) + ":" + std::to_string(usedAt.column)
+    throw EngineError(modelFile_.fileName + ":" + std::to_string(usedAt.line) + ":" + std::to_string(usedAt.column)
                       + ": Unknown variable " + name
                       + " (neither a column of the data file nor a name of [Expressions])");
 }
@@ -43,9 +42,8 @@ Column ExpressionEvaluator::evaluate(const Expr &expr)
 
 void ExpressionEvaluator::rowError(const Expr &expr, size_t row, const std::string &what) const
 {
-    throw EngineError(what + " at " + fileName_ + ":" + std::to_string(expr.pos.line) + ":"
-                      + std::to_string(expr.pos.column) + ", data file line "
-                      + std::to_string(lineOfRow_[row]));
+    throw EngineError(what + " at " + modelFile_.fileName + ":" + std::to_string(expr.pos.line) + ":"
+                      + std::to_string(expr.pos.column) + ", data file line " + std::to_string(lineOfRow_[row]));
 }
 
 namespace {
@@ -82,8 +80,8 @@ Column ExpressionEvaluator::evaluateNode(const Expr &expr)
     case ExprOp::Name:
         return variable(expr.name, expr.pos);
     case ExprOp::Deriv:
-        throw EngineError(fileName_ + ":" + std::to_string(expr.pos.line) + ":" + std::to_string(expr.pos.column)
-                          + ": $DERIV is not computed by this engine");
+        throw EngineError(modelFile_.fileName + ":" + std::to_string(expr.pos.line) + ":"
+                          + std::to_string(expr.pos.column) + ": $DERIV is not computed by this engine");
     default:
         break;
     }

@@ -18,8 +18,7 @@ namespace engine {
 // Each expression is computed once, when first needed; a definition that uses itself is an error.
 class ExpressionEvaluator {
 public:
-    ExpressionEvaluator(const ModelFile &modelFile, const std::string &fileName,
-                        std::map<std::string, SharedColumn> dataColumns,
+    ExpressionEvaluator(const ModelFile &modelFile, std::map<std::string, SharedColumn> dataColumns,
                         const std::vector<size_t> &lineOfRow, size_t rows);
 
     SharedColumn shared(const std::string &name, const SourcePos &usedAt);
@@ -30,7 +29,7 @@ private:
     Column evaluateNode(const Expr &expr);
     [[noreturn]] void rowError(const Expr &expr, size_t row, const std::string &what) const;
 
-    const std::string &fileName_;
+    const ModelFile &modelFile_;
     std::map<std::string, SharedColumn> dataColumns_;
     const std::vector<size_t> &lineOfRow_;
     size_t rows_;

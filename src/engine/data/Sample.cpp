@@ -114,10 +114,8 @@ AttributeSummary summarise(const std::string &name, const Column &values, double
 
 class SampleBuilder {
 public:
-    SampleBuilder(const ModelFile &modelFile, const std::string &fileName, const ChoiceModel &model,
-                  DataTable &data, double missingValue)
-        : modelFile_(modelFile), fileName_(fileName), model_(model), data_(data), missing_(missingValue),
-          used_(namesUsed(modelFile))
+    SampleBuilder(const ModelFile &modelFile, const ChoiceModel &model, DataTable &data, double missingValue)
+        : modelFile_(modelFile), model_(model), data_(data), missing_(missingValue), used_(namesUsed(modelFile))
     {
         sample_.rowsInFile = data.rows;
     }
@@ -125,7 +123,7 @@ public:
     Sample build()
     {
         applyExclusion();
-        ExpressionEvaluator evaluator(modelFile_, fileName_, columnsByName(), data_.lineOfRow, data_.rows);
+        ExpressionEvaluator evaluator(modelFile_, columnsByName(), data_.lineOfRow, data_.rows);
         std::vector<std::uint8_t> keep(data_.rows, 1);
         readAvailabilities(evaluator);
         readChoices(evaluator, keep);
@@ -174,7 +172,7 @@ private:
             return;
         std::vector<std::uint8_t> keep;
         {
-            ExpressionEvaluator evaluator(modelFile_, fileName_, columnsByName(), data_.lineOfRow, data_.rows);
+            ExpressionEvaluator evaluator(modelFile_, columnsByName(), data_.lineOfRow, data_.rows);
             const Column excluded = evaluator.evaluate(*modelFile_.exclude);
             keep.resize(data_.rows);
             for (size_t i = 0; i < data_.rows; ++i)
@@ -293,7 +291,6 @@ private:
     }
 
     const ModelFile &modelFile_;
-    const std::string &fileName_;
     const ChoiceModel &model_;
     DataTable &data_;
     double missing_;
@@ -312,10 +309,9 @@ std::set<std::string> dataColumnsUsed(const ModelFile &modelFile)
     return columns;
 }
 
-Sample buildSample(const ModelFile &modelFile, const std::string &modelFileName, const ChoiceModel &model,
-                   DataTable &data, double missingValue)
+Sample buildSample(const ModelFile &modelFile, const ChoiceModel &model, DataTable &data, double missingValue)
 {
-    return SampleBuilder(modelFile, modelFileName, model, data, missingValue).build();
+    return SampleBuilder(modelFile, model, data, missingValue).build();
 }
 
 } // namespace engine

@@ -42,7 +42,6 @@ struct Sample {
 // The data columns a model reads, by name (expression names excluded).
 std::set<std::string> dataColumnsUsed(const ModelFile &modelFile);
 
-Sample buildSample(const ModelFile &modelFile, const std::string &modelFileName, const ChoiceModel &model,
-                   DataTable &data, double missingValue);
+Sample buildSample(const ModelFile &modelFile, const ChoiceModel &model, DataTable &data, double missingValue);
 
 } // namespace engine

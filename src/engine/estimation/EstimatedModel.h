@@ -27,7 +27,7 @@ struct EstimatedModel {
 };
 
 // Reads the model and the data and builds the sample; warnings and counts go to `log`.
-void prepareEstimation(EstimatedModel &estimated, const std::string &modelText, const std::string &modelName,
+void prepareEstimation(EstimatedModel &estimated, const std::string &modelText, const std::string &modelFileName,
                        const EngineSettings &settings, const std::string &dataFile, const LogLine &log);
 
 void runEstimation(EstimatedModel &estimated, const EngineSettings &settings, const Optimizer::Progress &progress);

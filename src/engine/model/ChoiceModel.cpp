@@ -19,24 +19,24 @@ int ChoiceModel::alternativeWithId(long id) const
 
 namespace {
 
-std::string where(const std::string &fileName, const SourcePos &pos)
+std::string where(const ModelFile &modelFile, const SourcePos &pos)
 {
-    return fileName + ":" + std::to_string(pos.line) + ":" + std::to_string(pos.column);
+    return modelFile.fileName + ":" + std::to_string(pos.line) + ":" + std::to_string(pos.column);
 }
 
-void refuseUnsupported(const ModelFile &modelFile, const std::string &fileName)
+void refuseUnsupported(const ModelFile &modelFile)
 {
     if (!modelFile.unsupported.empty())
-        throw notEstimated(modelFile.unsupported.front(), fileName);
+        throw notEstimated(modelFile.unsupported.front(), modelFile.fileName);
     if (!modelFile.kind)
-        throw EngineError(fileName + ": the model has no [Model] section; write $MNL or $NL there");
+        throw EngineError(modelFile.fileName + ": the model has no [Model] section; write $MNL or $NL there");
     if (*modelFile.kind == ModelKind::Other)
-        throw EngineError(fileName + ": model type " + modelFile.kindKeyword
+        throw EngineError(modelFile.fileName + ": model type " + modelFile.kindKeyword
                           + " is not estimated by this engine (it estimates $MNL, $NL and $CNL)");
     if (modelFile.utilities.empty())
-        throw EngineError(fileName + ": the model has no [Utilities]");
+        throw EngineError(modelFile.fileName + ": the model has no [Utilities]");
     if (!modelFile.choice)
-        throw EngineError(fileName + ": the model has no [Choice]");
+        throw EngineError(modelFile.fileName + ": the model has no [Choice]");
 }
 
 // A start outside its bounds is moved to the nearer bound, as users of the format expect.
@@ -139,15 +139,14 @@ void addNlNests(ChoiceModel &model, const ModelFile &modelFile, std::vector<std:
 }
 
 // Each [CNLAlpha] entry is a parameter named <nest>_<alternative>; the reader has checked the names.
-void addCnlNests(ChoiceModel &model, const ModelFile &modelFile, const std::string &fileName,
-                 std::vector<std::string> &warnings)
+void addCnlNests(ChoiceModel &model, const ModelFile &modelFile, std::vector<std::string> &warnings)
 {
     for (const NestEntry &nestEntry : modelFile.cnlNests)
         model.nests.push_back({nestEntry.name, addNestCoefficient(model, nestEntry, warnings), {}});
     std::vector<bool> inSomeNest(model.alternatives.size(), false);
     for (const CnlAlphaEntry &alpha : modelFile.cnlAlphas) {
         if (alpha.value.lower < 0.0)
-            throw EngineError(where(fileName, alpha.pos) + ": the weight of " + alpha.alternative + " in nest "
+            throw EngineError(where(modelFile, alpha.pos) + ": the weight of " + alpha.alternative + " in nest "
                               + alpha.nest + " may become negative; its lower bound must be 0 or more");
         int alternative = 0;
         while (model.alternatives[size_t(alternative)].name != alpha.alternative)
@@ -165,11 +164,11 @@ void addCnlNests(ChoiceModel &model, const ModelFile &modelFile, const std::stri
         if (!inSomeNest[j])
             orphans += " " + model.alternatives[j].name;
     if (!orphans.empty())
-        throw EngineError(fileName + ": alternative(s) with no positive weight in any nest of [CNLAlpha]:" + orphans
-                          + "; they could never be chosen");
+        throw EngineError(modelFile.fileName + ": alternative(s) with no positive weight in any nest of [CNLAlpha]:"
+                          + orphans + "; they could never be chosen");
 }
 
-void holdNestsEqual(ChoiceModel &model, const ModelFile &modelFile, const std::string &fileName)
+void holdNestsEqual(ChoiceModel &model, const ModelFile &modelFile)
 {
     for (const NestEquality &equality : modelFile.nestEqualities) {
         const int first = model.parameters.indexOf(equality.first, ParameterRole::NestCoefficient);
@@ -177,7 +176,7 @@ void holdNestsEqual(ChoiceModel &model, const ModelFile &modelFile, const std::s
         const Parameter &a = model.parameters[size_t(first)];
         const Parameter &b = model.parameters[size_t(second)];
         if (a.fixed && b.fixed && a.start != b.start)
-            throw EngineError(where(fileName, equality.pos) + ": nests " + a.name + " and " + b.name
+            throw EngineError(where(modelFile, equality.pos) + ": nests " + a.name + " and " + b.name
                               + " are held equal but both are fixed, at different values");
         // A fixed nest leads, so that the other takes its value.
         if (b.fixed && !a.fixed)
@@ -189,10 +188,9 @@ void holdNestsEqual(ChoiceModel &model, const ModelFile &modelFile, const std::s
 
 } // namespace
 
-ChoiceModel compileModel(const ModelFile &modelFile, const std::string &fileName, double minimumMu,
-                         std::vector<std::string> &warnings)
+ChoiceModel compileModel(const ModelFile &modelFile, double minimumMu, std::vector<std::string> &warnings)
 {
-    refuseUnsupported(modelFile, fileName);
+    refuseUnsupported(modelFile);
     ChoiceModel model;
     model.kind = *modelFile.kind;
     for (const BetaEntry &beta : modelFile.betas)
@@ -204,8 +202,8 @@ ChoiceModel compileModel(const ModelFile &modelFile, const std::string &fileName
         if (model.kind == ModelKind::NL)
             addNlNests(model, modelFile, warnings);
         else
-            addCnlNests(model, modelFile, fileName, warnings);
-        holdNestsEqual(model, modelFile, fileName);
+            addCnlNests(model, modelFile, warnings);
+        holdNestsEqual(model, modelFile);
     }
     model.parameters.assignFreeSlots();
     if (model.parameters.freeCount() == 0)

@@ -49,7 +49,6 @@ struct ChoiceModel {
 // bounds, nests held equal) and lays the model
 // out for estimation. Adjustments a user should know of (a start moved into its bounds) go
 // to `warnings`.
-ChoiceModel compileModel(const ModelFile &modelFile, const std::string &fileName, double minimumMu,
-                         std::vector<std::string> &warnings);
+ChoiceModel compileModel(const ModelFile &modelFile, double minimumMu, std::vector<std::string> &warnings);
 
 } // namespace engine

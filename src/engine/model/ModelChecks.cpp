@@ -14,15 +14,14 @@ std::string at(SourcePos pos)
 
 // Items with a name and a position; the first name seen twice is an error.
 template<typename Items, typename Key>
-void checkUnique(const Items &items, Key key, const std::string &what, const ReadContext &context)
+void checkUnique(const Items &items, Key key, const std::string &what, const ModelFile &modelFile)
 {
     std::map<std::string, SourcePos> seen;
     for (const auto &item : items) {
         const auto [earlier, inserted] = seen.emplace(key(item), item.pos);
         if (!inserted)
-            throw errorAt(context.fileName, item.pos,
-                          what + ' ' + key(item) + " is defined more than once (first at "
-                              + at(earlier->second) + ")");
+            throw errorAt(modelFile.fileName, item.pos,
+                          what + ' ' + key(item) + " is defined more than once (first at " + at(earlier->second) + ")");
     }
 }
 
@@ -36,7 +35,7 @@ std::map<std::string, SourcePos> byName(const std::vector<NestEntry> &nests)
 
 void checkNestedLogit(const ModelFile &modelFile, const ReadContext &context)
 {
-    checkUnique(modelFile.nlNests, [](const NestEntry &n) { return n.name; }, "Nest", context);
+    checkUnique(modelFile.nlNests, [](const NestEntry &n) { return n.name; }, "Nest", modelFile);
     std::map<long, const NestEntry *> nestOf;
     for (size_t n = 0; n < modelFile.nlNests.size(); ++n) {
         const NestEntry &nest = modelFile.nlNests[n];
@@ -47,10 +46,10 @@ void checkNestedLogit(const ModelFile &modelFile, const ReadContext &context)
             for (const UtilityEntry &utility : modelFile.utilities)
                 known = known || utility.id == id;
             if (!known)
-                throw errorAt(context.fileName, pos, "Alternative " + std::to_string(id) + " is unknown");
+                throw errorAt(modelFile.fileName, pos, "Alternative " + std::to_string(id) + " is unknown");
             const auto [other, inserted] = nestOf.emplace(id, &nest);
             if (!inserted)
-                throw errorAt(context.fileName, pos,
+                throw errorAt(modelFile.fileName, pos,
                               "Alternative " + std::to_string(id) + " is in nest " + other->second->name
                                   + " and in nest " + nest.name + ": an alternative belongs to one nest");
         }
@@ -61,28 +60,27 @@ void checkNestedLogit(const ModelFile &modelFile, const ReadContext &context)
             missing += (missing.empty() ? "" : ",") + std::to_string(utility.id);
     }
     if (!missing.empty())
-        throw errorAt(context.fileName, context.kindPos,
-                      "Alternative(s) not assigned to any nest: " + missing);
+        throw errorAt(modelFile.fileName, context.kindPos, "Alternative(s) not assigned to any nest: " + missing);
 }
 
-void checkCrossNested(const ModelFile &modelFile, const ReadContext &context)
+void checkCrossNested(const ModelFile &modelFile)
 {
-    checkUnique(modelFile.cnlNests, [](const NestEntry &n) { return n.name; }, "Nest", context);
+    checkUnique(modelFile.cnlNests, [](const NestEntry &n) { return n.name; }, "Nest", modelFile);
     checkUnique(modelFile.cnlAlphas, [](const CnlAlphaEntry &a) { return a.alternative + ' ' + a.nest; },
-                "Alpha of alternative and nest", context);
+                "Alpha of alternative and nest", modelFile);
     const auto nests = byName(modelFile.cnlNests);
     for (const CnlAlphaEntry &alpha : modelFile.cnlAlphas) {
         bool known = false;
         for (const UtilityEntry &utility : modelFile.utilities)
             known = known || utility.name == alpha.alternative;
         if (!known)
-            throw errorAt(context.fileName, alpha.pos, "Alternative " + alpha.alternative + " is unknown");
+            throw errorAt(modelFile.fileName, alpha.pos, "Alternative " + alpha.alternative + " is unknown");
         if (nests.count(alpha.nest) == 0)
-            throw errorAt(context.fileName, alpha.pos, "Nest " + alpha.nest + " is unknown");
+            throw errorAt(modelFile.fileName, alpha.pos, "Nest " + alpha.nest + " is unknown");
     }
 }
 
-void checkNestEqualities(const ModelFile &modelFile, const ReadContext &context)
+void checkNestEqualities(const ModelFile &modelFile)
 {
     std::map<std::string, SourcePos> nests;
     if (modelFile.kind != ModelKind::CNL)
@@ -92,7 +90,7 @@ void checkNestEqualities(const ModelFile &modelFile, const ReadContext &context)
     for (const NestEquality &equality : modelFile.nestEqualities) {
         for (const std::string *name : {&equality.first, &equality.second}) {
             if (nests.count(*name) == 0)
-                throw errorAt(context.fileName, equality.pos, "Nest " + *name + " is unknown");
+                throw errorAt(modelFile.fileName, equality.pos, "Nest " + *name + " is unknown");
         }
     }
 }
@@ -101,22 +99,22 @@ void checkNestEqualities(const ModelFile &modelFile, const ReadContext &context)
 
 void checkModel(const ModelFile &modelFile, const ReadContext &context)
 {
-    checkUnique(modelFile.betas, [](const BetaEntry &b) { return b.name; }, "Parameter", context);
-    checkUnique(modelFile.utilities, [](const UtilityEntry &u) { return u.name; }, "Alternative", context);
+    checkUnique(modelFile.betas, [](const BetaEntry &b) { return b.name; }, "Parameter", modelFile);
+    checkUnique(modelFile.utilities, [](const UtilityEntry &u) { return u.name; }, "Alternative", modelFile);
     checkUnique(modelFile.utilities, [](const UtilityEntry &u) { return std::to_string(u.id); },
-                "Alternative id", context);
+                "Alternative id", modelFile);
     std::map<std::string, SourcePos> betas;
     for (const BetaEntry &beta : modelFile.betas)
         betas.emplace(beta.name, beta.pos);
     for (const NameUse &use : context.parameterUses) {
         if (betas.count(use.name) == 0)
-            throw errorAt(context.fileName, use.pos, "Parameter " + use.name + " is unknown");
+            throw errorAt(modelFile.fileName, use.pos, "Parameter " + use.name + " is unknown");
     }
     if (modelFile.kind == ModelKind::NL)
         checkNestedLogit(modelFile, context);
     if (modelFile.kind == ModelKind::CNL)
-        checkCrossNested(modelFile, context);
-    checkNestEqualities(modelFile, context);
+        checkCrossNested(modelFile);
+    checkNestEqualities(modelFile);
 }
 
 EngineError notEstimated(const UnsupportedFeature &feature, const std::string &fileName)

@@ -16,7 +16,6 @@ struct NameUse {
 
 // What the reader saw besides the model itself, for the messages' positions.
 struct ReadContext {
-    std::string fileName;
     std::vector<NameUse> parameterUses;              // every parameter a utility names
     std::vector<std::vector<SourcePos>> memberPos;   // per [NLNests] entry, each member's position
     SourcePos kindPos;                               // the [Model] keyword

@@ -80,6 +80,7 @@ struct UnsupportedFeature {
 };
 
 struct ModelFile {
+    std::string fileName; // as given to readModel: where every message about the model points
     std::vector<std::string> description;
     ExprPtr choice;
     std::vector<BetaEntry> betas;

@@ -46,7 +46,7 @@ public:
     ModelReader(std::string_view text, const std::string &fileName)
         : cursor_(tokenizeModel(beforeDosEndOfFile(text), fileName), fileName)
     {
-        context_.fileName = fileName;
+        modelFile_.fileName = fileName;
         const size_t end = text.find(kDosEndOfFile);
         if (end != std::string_view::npos
             && text.find_first_not_of(std::string_view("\x1A \t\r\n", 5), end) != std::string_view::npos)
@@ -81,7 +81,7 @@ public:
             checkModel(modelFile_, context_);
         } catch (const EngineError &) {
             if (!modelFile_.unsupported.empty())
-                throw notEstimated(modelFile_.unsupported.front(), context_.fileName);
+                throw notEstimated(modelFile_.unsupported.front(), modelFile_.fileName);
             throw;
         }
         return std::move(modelFile_);
@@ -90,7 +90,7 @@ public:
 private:
     void warnAt(SourcePos pos, const std::string &message)
     {
-        modelFile_.warnings.push_back(errorAt(context_.fileName, pos, message).what());
+        modelFile_.warnings.push_back(errorAt(modelFile_.fileName, pos, message).what());
     }
 
     void requireSection(bool present, const std::string &name) const

@@ -15,7 +15,6 @@ public:
 
     const Token &peek(size_t ahead = 0) const;
     const Token &next();
-    const std::string &fileName() const { return fileName_; }
 
     bool atSymbol(std::string_view symbol, size_t ahead = 0) const;
     bool atKeyword(std::string_view keyword) const;

@@ -56,11 +56,11 @@ public:
         std::remove(reportName().c_str());
 
         const std::string dataFile = dataFileOf(invocation_.dataArguments);
-        const auto [modelName, modelText] = readFirstOf({invocation_.model + ".mod", "default.mod"}, "model file");
-        log_.line("Model file: " + modelName);
+        const auto [modelFileName, modelText] = readFirstOf({invocation_.model + ".mod", "default.mod"}, "model file");
+        log_.line("Model file: " + modelFileName);
         const EngineSettings settings = readSettings();
         EstimatedModel estimated;
-        prepareEstimation(estimated, modelText, modelName, settings, dataFile,
+        prepareEstimation(estimated, modelText, modelFileName, settings, dataFile,
                           [&](const std::string &text) { log_.line(text); });
         logRowWarnings(estimated.sample);
         statisticsWritten_ = true;
