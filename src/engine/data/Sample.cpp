@@ -2,6 +2,7 @@
 
 #include "ExpressionEvaluator.h"
 #include "engine/base/EngineError.h"
+#include "engine/base/NumberFormat.h"
 
 #include <algorithm>
 #include <cmath>
@@ -205,11 +206,11 @@ private:
         sample_.chosen.assign(choice.size(), -1);
         for (size_t i = 0; i < choice.size(); ++i) {
             if (choice[i] == missing_)
-                throw EngineError("The choice is the missing value " + formatValue(missing_) + " at "
+                throw EngineError("The choice is the missing value " + formatGeneral(missing_) + " at "
                                   + rowText(data_, i) + "; leave such rows out with [Exclude]");
             const int alternative = choice[i] >= 0 ? model_.alternativeWithId(long(choice[i])) : -1;
             if (alternative < 0) {
-                warn(i, "Alternative " + formatValue(std::trunc(choice[i])) + " is unknown: row left out");
+                warn(i, "Alternative " + formatGeneral(std::trunc(choice[i])) + " is unknown: row left out");
                 keep[i] = 0;
             } else if (!sample_.available[size_t(alternative)][i]) {
                 warn(i, "Chosen alternative " + std::to_string(model_.alternatives[size_t(alternative)].id)
@@ -228,9 +229,9 @@ private:
         for (size_t i = 0; i < sample_.weights.size(); ++i) {
             const double w = sample_.weights[i];
             if (w == missing_ || !std::isfinite(w))
-                throw EngineError("The weight is " + formatValue(w) + " at " + rowText(data_, i));
+                throw EngineError("The weight is " + formatGeneral(w) + " at " + rowText(data_, i));
             if (w <= 0.0)
-                warn(i, "Weight " + formatValue(w) + " is not positive");
+                warn(i, "Weight " + formatGeneral(w) + " is not positive");
         }
     }
 
@@ -270,7 +271,7 @@ private:
                         continue;
                     if (values[i] == missing_ || !std::isfinite(values[i]))
                         throw EngineError("Variable " + model_.variables[size_t(term.variable)] + " of alternative "
-                                          + alternative.name + " is " + formatValue(values[i]) + " at "
+                                          + alternative.name + " is " + formatGeneral(values[i]) + " at "
                                           + rowText(data_, i) + ", where the alternative is available");
                 }
             }
@@ -281,13 +282,6 @@ private:
     {
         // "row" as the format's statistics files count them: the header is row 1, like a line.
         sample_.rowWarnings.push_back("WARNING (row " + std::to_string(data_.lineOfRow[row]) + ") " + text);
-    }
-
-    static std::string formatValue(double x)
-    {
-        char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "%g", x);
-        return buffer;
     }
 
     const ModelFile &modelFile_;
