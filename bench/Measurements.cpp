@@ -29,7 +29,7 @@ const QByteArray kModel("// Timing run\r\n//standin: exit-now\r\n[Choice]\r\nCHO
 const QByteArray kParameters("[GEV]\r\ngevMaxIter = 100\r\n");
 
 // Starts the engine as ESTIMATE does and waits for its end.
-void runEngine(const QString &program, const QStringList &argv)
+void startEngineAndWait(const QString &program, const QStringList &argv)
 {
     platform::EngineProcess engine;
     QEventLoop loop;
@@ -222,7 +222,7 @@ Timings WindowBench::estimate(int runs)
     const auto runEngineAlone = [&] {
         QDir::setCurrent(alone);
         timer.start();
-        runEngine(engineAlone, {"biogeme.exe", "model", "data.dat"});
+        startEngineAndWait(engineAlone, {"biogeme.exe", "model", "data.dat"});
         timings.engine.push_back(milliseconds(timer));
     };
     const auto measured = [&] {

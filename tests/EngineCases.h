@@ -61,7 +61,7 @@ inline std::unique_ptr<engine::EstimatedModel> estimateCase(const QString &model
                                                        : engine::EngineSettings();
     engine::prepareEstimation(*estimated, *engine::readWholeFile(modelPath), modelPath, settings,
                               engineCase(data).toStdString(), [](const std::string &) {});
-    engine::runEstimation(*estimated, settings, [](const engine::IterationReport &) {});
+    engine::estimatePrepared(*estimated, settings, [](const engine::IterationReport &) {});
     return estimated;
 }
 

@@ -108,7 +108,7 @@ private slots:
         engine::EstimatedModel estimated;
         engine::prepareEstimation(estimated, modelText(nested).toStdString(), "synthetic.mod", engine::EngineSettings(),
                                   dataPath.toStdString(), [](const std::string &) {});
-        engine::runEstimation(estimated, engine::EngineSettings(), [](const engine::IterationReport &) {});
+        engine::estimatePrepared(estimated, engine::EngineSettings(), [](const engine::IterationReport &) {});
         QVERIFY2(estimated.result.diagnostic == "Convergence reached...", estimated.result.diagnostic.c_str());
 
         std::vector<std::pair<const char *, double>> expected{
@@ -143,7 +143,7 @@ private slots:
             engine::EstimatedModel estimated;
             engine::prepareEstimation(estimated, modelText(true).toStdString(), "synthetic.mod", settings,
                                       dataPath.toStdString(), [](const std::string &) {});
-            engine::runEstimation(estimated, settings, [](const engine::IterationReport &) {});
+            engine::estimatePrepared(estimated, settings, [](const engine::IterationReport &) {});
             std::vector<double> values(estimated.result.values.data(),
                                        estimated.result.values.data() + estimated.result.values.size());
             values.push_back(estimated.result.finalLogLikelihood);

@@ -98,7 +98,7 @@ private slots:
 private:
     QString file(const QString &name) const { return dir_->filePath(name); }
     void writeProject(const QByteArray &modelExtra = {}, const QByteArray &data = kData);
-    EngineResult runEngine(const QStringList &arguments = {"travel", "travel.dat"});
+    EngineResult runStandin(const QStringList &arguments = {"travel", "travel.dat"});
 
     std::unique_ptr<QTemporaryDir> dir_;
 };
@@ -116,7 +116,7 @@ void TestStandinEngine::writeProject(const QByteArray &modelExtra, const QByteAr
     writeBytes(file("travel.dat"), data);
 }
 
-EngineResult TestStandinEngine::runEngine(const QStringList &arguments)
+EngineResult TestStandinEngine::runStandin(const QStringList &arguments)
 {
     QProcess process;
     process.setProgram(STANDIN_ENGINE);
@@ -139,7 +139,7 @@ EngineResult TestStandinEngine::runEngine(const QStringList &arguments)
 void TestStandinEngine::normalRunWritesAllOutputs()
 {
     writeProject();
-    const EngineResult result = runEngine();
+    const EngineResult result = runStandin();
 
     QCOMPARE(result.status, QProcess::NormalExit);
     QCOMPARE(result.exitCode, 0);
@@ -221,7 +221,7 @@ void TestStandinEngine::statisticsDescribeTheData()
     QFETCH(QStringList, figures);
 
     writeProject({}, data);
-    QCOMPARE(runEngine().exitCode, 0);
+    QCOMPARE(runStandin().exitCode, 0);
 
     const QString statistics = QString::fromUtf8(readBytes(file("travel.sta")));
     QCOMPARE(keyValue(statistics, "Rows"), rows);
@@ -271,7 +271,7 @@ void TestStandinEngine::streamingKeepsLinesWhole()
     QFETCH(QString, figures);
 
     writeProject({}, data);
-    QCOMPARE(runEngine().exitCode, 0);
+    QCOMPARE(runStandin().exitCode, 0);
 
     const QString expected = QString("travel.dat: %1 bytes, %2 lines").arg(data.size()).arg(lines);
     const QString report = QString::fromUtf8(readBytes(file("travel.rep")));
@@ -337,7 +337,7 @@ void TestStandinEngine::directives()
     QFETCH(int, floodMegabytes);
 
     writeProject(directives);
-    const EngineResult result = runEngine();
+    const EngineResult result = runStandin();
 
     QCOMPARE(result.status, crashes ? QProcess::CrashExit : QProcess::NormalExit);
     if (!crashes)
@@ -380,7 +380,7 @@ void TestStandinEngine::sharedLogAndNumberedLines()
     QFETCH(QByteArray, out);
     QFETCH(QByteArray, err);
     writeProject(directives);
-    const EngineResult result = runEngine();
+    const EngineResult result = runStandin();
 
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(QFile::exists(file("travel.log")), ownLog);
@@ -396,7 +396,7 @@ void TestStandinEngine::sleepDelaysTheEnd()
     writeProject("//standin: sleep 300\r\n");
     QElapsedTimer timer;
     timer.start();
-    const EngineResult result = runEngine();
+    const EngineResult result = runStandin();
     QVERIFY2(timer.elapsed() >= 300, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(result.exitCode, 0);
     QVERIFY(readBytes(file("travel.log")).contains("Slept 300 ms"));
@@ -409,7 +409,7 @@ void TestStandinEngine::exitNowReadsNeitherParametersNorData()
     writeBytes(file("travel.mod"), kModel + "//standin: sleep 60000\r\n//standin: exit-now\r\n");
     QElapsedTimer timer;
     timer.start();
-    const EngineResult result = runEngine();
+    const EngineResult result = runStandin();
 
     QVERIFY2(timer.elapsed() < 30000, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(result.exitCode, 0);
@@ -450,7 +450,7 @@ void TestStandinEngine::malformedDirectivesAreIgnored()
     QFETCH(bool, noted);
 
     writeProject(line + "\r\n");
-    const EngineResult result = runEngine();
+    const EngineResult result = runStandin();
 
     QCOMPARE(result.status, QProcess::NormalExit);
     QCOMPARE(result.exitCode, 0);
@@ -465,7 +465,7 @@ void TestStandinEngine::malformedDirectivesAreIgnored()
 void TestStandinEngine::missingInputsAreReported()
 {
     writeBytes(file("travel.mod"), kModel);
-    const EngineResult result = runEngine();
+    const EngineResult result = runStandin();
 
     QCOMPARE(result.exitCode, 1);
     const QString report = QString::fromUtf8(readBytes(file("travel.rep")));
@@ -481,7 +481,7 @@ void TestStandinEngine::missingInputsAreReported()
 void TestStandinEngine::tooFewArgumentsWriteNothing()
 {
     writeProject();
-    const EngineResult result = runEngine({"travel"});
+    const EngineResult result = runStandin({"travel"});
 
     QCOMPARE(result.exitCode, 2);
     QVERIFY(result.err.startsWith("usage: "));
@@ -503,8 +503,8 @@ void TestStandinEngine::recordKeepsArgumentsWholeAndAppends()
     writeBytes(file(project + ".mod"), "//standin: record " + record.toUtf8() + "\r\n");
     writeBytes(file(project + ".par"), kParameters);
 
-    QCOMPARE(runEngine({project, firstData}).exitCode, 1); // the data files are missing
-    QCOMPARE(runEngine({project, secondData, "extra"}).exitCode, 1);
+    QCOMPARE(runStandin({project, firstData}).exitCode, 1); // the data files are missing
+    QCOMPARE(runStandin({project, secondData, "extra"}).exitCode, 1);
 
     const QString directory = "cwd: " + QDir(dir_->path()).canonicalPath();
     const QStringList expected{"argc: 3", STANDIN_ENGINE, project, firstData, directory,

@@ -343,7 +343,7 @@ void Run::writeLog() const
         std::cerr << "standin-engine: cannot write " << name << '\n';
 }
 
-int runEngine(std::vector<std::string> arguments)
+int runStandin(std::vector<std::string> arguments)
 {
     if (arguments.size() < 3) {
         std::cerr << "usage: biogeme.exe PROJECT DATAFILE\n"
@@ -364,11 +364,11 @@ int wmain(int argc, wchar_t **argv)
     std::vector<std::string> arguments;
     for (int i = 0; i < argc; ++i)
         arguments.push_back(fs::path(argv[i]).u8string());
-    return runEngine(std::move(arguments));
+    return runStandin(std::move(arguments));
 }
 #else
 int main(int argc, char **argv)
 {
-    return runEngine(std::vector<std::string>(argv, argv + argc));
+    return runStandin(std::vector<std::string>(argv, argv + argc));
 }
 #endif

@@ -24,7 +24,7 @@ void prepareEstimation(EstimatedModel &estimated, const std::string &modelText, 
         + std::to_string(estimated.sample.excluded) + " excluded");
 }
 
-void runEstimation(EstimatedModel &estimated, const EngineSettings &settings, const Optimizer::Progress &progress)
+void estimatePrepared(EstimatedModel &estimated, const EngineSettings &settings, const Optimizer::Progress &progress)
 {
     EstimationOptions options;
     options.optimizer.maxIterations = settings.maxIterations();

@@ -30,6 +30,7 @@ struct EstimatedModel {
 void prepareEstimation(EstimatedModel &estimated, const std::string &modelText, const std::string &modelFileName,
                        const EngineSettings &settings, const std::string &dataFile, const LogLine &log);
 
-void runEstimation(EstimatedModel &estimated, const EngineSettings &settings, const Optimizer::Progress &progress);
+// Estimates what prepareEstimation has laid out, with the parameter file's settings.
+void estimatePrepared(EstimatedModel &estimated, const EngineSettings &settings, const Optimizer::Progress &progress);
 
 } // namespace engine

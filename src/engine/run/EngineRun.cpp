@@ -66,7 +66,7 @@ public:
         statisticsWritten_ = true;
         writeWholeFile(invocation_.model + ".sta", writeStatistics(estimated.model, estimated.sample, timestamp_));
 
-        runEstimation(estimated, settings, [&](const IterationReport &step) {
+        estimatePrepared(estimated, settings, [&](const IterationReport &step) {
             log_.line("Iteration " + std::to_string(step.iteration) + "  log likelihood "
                       + formatFixed(-step.value, 6) + "  gradient norm " + formatSignedScientific(step.gradientNorm));
         });
