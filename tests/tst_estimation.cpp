@@ -303,7 +303,7 @@ void TestEstimation::logFileIsTheRunsOwnFirst()
         writeBytes(engineFile("model.log"), "own");
     if (shared)
         writeBytes(engineFile("__biogeme.log"), "shared");
-    QCOMPARE(engine::logFile("model"), expected);
+    QCOMPARE(engineDir::logFile("model"), expected);
 }
 
 void TestEstimation::inputThatCannotBeWrittenStopsBeforeTheEngine()
@@ -790,11 +790,11 @@ void TestEstimation::keptNamesFollowThePlatformsLetterCase()
     QVERIFY(QDir().mkpath(directory));
     writeBytes(directory + "/" + name, "");
 
-    QCOMPARE(engine::isKeptFile(name, letterCase), kept);
+    QCOMPARE(engineDir::isKeptFile(name, letterCase), kept);
     // The presence and marker tests look the names up in the directory's
     // listing under the same rule, whatever this file system does.
-    QCOMPARE(engine::isListedFile(directory + "/biogeme.exe", letterCase), isEngine);
-    QCOMPARE(engine::isListedFile(directory + "/Quillbrook.bat", letterCase), isMarker);
+    QCOMPARE(engineDir::isListedFile(directory + "/biogeme.exe", letterCase), isEngine);
+    QCOMPARE(engineDir::isListedFile(directory + "/Quillbrook.bat", letterCase), isMarker);
 }
 
 QTEST_GUILESS_MAIN(TestEstimation)

@@ -26,7 +26,7 @@ void CleanBiogemeDir()
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QString &name : names) {
         const QString path = directory.filePath(name);
-        if (engine::isKeptFile(name) || isWriteProtected(QFileInfo(path)))
+        if (engineDir::isKeptFile(name) || isWriteProtected(QFileInfo(path)))
             continue;
         // Removed inside the directory listed, never relative to whatever the
         // current directory happens to be. Failures are ignored: directories

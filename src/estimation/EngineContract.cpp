@@ -4,7 +4,7 @@
 
 #include <QFileInfo>
 
-namespace engine {
+namespace engineDir {
 
 bool isPresent()
 {
@@ -27,4 +27,4 @@ QString logFile(const QString &projectName)
     return own;
 }
 
-} // namespace engine
+} // namespace engineDir

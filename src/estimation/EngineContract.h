@@ -6,7 +6,7 @@
 
 // All the program relies on about the outside engine. Names are relative to
 // the current directory, which the estimation run makes the engine directory.
-namespace engine {
+namespace engineDir {
 
 // A regular file (or a link to one) named "biogeme.exe" in the current
 // directory; a directory of that name does not count.
@@ -20,4 +20,4 @@ QString commandLine(const QString &projectName, const QString &dataName);
 // from 2.6 on).
 QString logFile(const QString &projectName);
 
-} // namespace engine
+} // namespace engineDir

@@ -48,7 +48,7 @@ void runEstimation(const EstimationPanes &panes, OutputPages &pages, const Engin
     // presence test below then decides.
     QDir::setCurrent(Init.BiogemePath);
 
-    if (!engine::isPresent()) {
+    if (!engineDir::isPresent()) {
         refuseMissingEngine(panes, pages);
         return;
     }
@@ -74,7 +74,7 @@ void runEstimation(const EstimationPanes &panes, OutputPages &pages, const Engin
         panes.report.clear();
         pages.bringToFront(OutputPages::Log);
     }
-    panes.log.load(engine::logFile(project), kEngineEntries);
+    panes.log.load(engineDir::logFile(project), kEngineEntries);
     panes.statistics.load(statisticsFileName(project), kEngineEntries);
 
     // When the project lives in the engine directory, this clean-up removes

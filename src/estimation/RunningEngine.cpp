@@ -26,11 +26,11 @@ RunningEngine::RunningEngine()
 
 void RunningEngine::start(const QString &projectName, const QString &dataName)
 {
-    const QString program = QDir::current().absoluteFilePath(engine::kExecutable);
+    const QString program = QDir::current().absoluteFilePath(engineDir::kExecutable);
     clock_.start();
-    const int error = process_.start(program, {engine::kExecutable, projectName, dataName});
+    const int error = process_.start(program, {engineDir::kExecutable, projectName, dataName});
     if (error != 0)
-        throw AppError::failedToExecute(engine::commandLine(projectName, dataName), error);
+        throw AppError::failedToExecute(engineDir::commandLine(projectName, dataName), error);
 }
 
 void RunningEngine::stop()

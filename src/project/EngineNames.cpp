@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace engine {
+namespace engineDir {
 
 bool isSameName(const QString &a, const QString &b, Qt::CaseSensitivity letterCase)
 {
@@ -33,4 +33,4 @@ bool isListedFile(const QString &fileName, Qt::CaseSensitivity letterCase)
     return false;
 }
 
-} // namespace engine
+} // namespace engineDir

@@ -7,7 +7,7 @@
 // Names in the engine directory. The clean-up's keep rule, the engine's
 // presence test and the marker test all compare names here, under one rule
 // of letter case, so that a file one of the tests accepts is never removed.
-namespace engine {
+namespace engineDir {
 
 inline const QString kExecutable = QStringLiteral("biogeme.exe");
 inline const QString kSummary = QStringLiteral("summary.html");
@@ -27,4 +27,4 @@ bool isKeptFile(const QString &name, Qt::CaseSensitivity letterCase = platform::
 bool isListedFile(const QString &fileName,
                   Qt::CaseSensitivity letterCase = platform::kFileNameCase);
 
-} // namespace engine
+} // namespace engineDir

@@ -11,7 +11,7 @@ void requirePlainFileName(const QString &key, const QString &value)
         || value.contains(QChar(0)))
         throw AppError::notAPlainFileName(
             key, value, QStringLiteral("holds a directory separator or a NUL character"));
-    if (engine::isKeptFile(value))
+    if (engineDir::isKeptFile(value))
         throw AppError::notAPlainFileName(
             key, value, QStringLiteral("is the name of a file the engine directory keeps"));
 }

@@ -98,7 +98,7 @@ QString settingsFile(const TInit &init)
 
 QString engineMarkerFile(const TInit &init)
 {
-    return init.BiogemePath + kSeparator + engine::kMarker;
+    return init.BiogemePath + kSeparator + engineDir::kMarker;
 }
 
 QString fallbackEngineDirectory(const TInit &init)

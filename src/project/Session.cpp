@@ -147,7 +147,7 @@ void Session::startUp(WindowLayout &window, ProjectDocuments &documents)
     else
         panes.parameters.load(defaultParameterFile(Init));
 
-    if (!engine::isListedFile(engineMarkerFile(Init)))
+    if (!engineDir::isListedFile(engineMarkerFile(Init)))
         Init.BiogemePath = fallbackEngineDirectory(Init);
 
     window.showFirstPages();
