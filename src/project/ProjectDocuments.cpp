@@ -10,11 +10,6 @@
 
 namespace {
 
-QString dataFileName(const QString &name)
-{
-    return name + QStringLiteral(".dat");
-}
-
 // The file dialogs of each pane: a null title means the pane has no such
 // dialog. The filter offers the pane's one file type.
 struct PaneDialogs {

@@ -41,6 +41,11 @@ QString projectNameFrom(const QString &fileName)
     return fileNamePart(fileName.left(qMax<qsizetype>(fileName.size() - suffixLength, 0)));
 }
 
+QString dataFileName(const QString &projectName)
+{
+    return projectName + QStringLiteral(".dat");
+}
+
 QString modelFileName(const QString &projectName)
 {
     return projectName + QStringLiteral(".mod");

@@ -26,6 +26,7 @@ QString fileNamePart(const QString &fileName);
 QString projectNameFrom(const QString &fileName);
 
 // The project's own files: its name with a suffix, e.g. "model.mod".
+QString dataFileName(const QString &projectName);
 QString modelFileName(const QString &projectName);
 QString parameterFileName(const QString &projectName);
 QString reportFileName(const QString &projectName);
