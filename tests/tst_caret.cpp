@@ -3,8 +3,8 @@
 // two sizing rules alone and through the window.
 #include "TestFiles.h"
 #include "WindowTest.h"
-#include "core/CaretPosition.h"
 #include "MemoryTextPane.h"
+#include "project/CaretPosition.h"
 #include "project/PaneSizing.h"
 #include "project/ProjectRecord.h"
 #include "ui/DockSplitter.h"

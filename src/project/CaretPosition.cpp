@@ -1,6 +1,6 @@
 #include "CaretPosition.h"
 
-#include "TextPane.h"
+#include "core/TextPane.h"
 
 QString caretPositionText(const TextPane &pane)
 {
