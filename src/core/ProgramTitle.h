@@ -2,6 +2,7 @@
 
 #include <QString>
 
-// The program's name and version as its windows show them.
-QString versionTitle();      // "Quillbrook v. 0.4.1"
-QString mainWindowCaption(); // "Quillbrook v. 0.4.1 - GUI for Biogeme"
+// The program's name and version as its windows show them; the version is
+// the one typed in the top CMakeLists.txt.
+QString versionTitle();      // "Quillbrook v. " and the version
+QString mainWindowCaption(); // versionTitle() and " - GUI for Biogeme"
