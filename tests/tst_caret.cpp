@@ -494,8 +494,7 @@ void TestCaret::tooShortWindowThenNextResize()
 void TestCaret::firstShowingFitsThePanesButStartUpDoesNot()
 {
     const QString engine = native(dir_->filePath("engine"));
-    QVERIFY(QDir().mkpath(engine));
-    writeBytes(engine + kSeparator + "Quillbrook.bat", "");
+    makeEngineDirectory(engine, StandinEngine::Absent);
     writeBytes(dir_->filePath("default.par"), "[Beta]\r\n");
     writeBytes(dir_->filePath("data.dat"), "ID\n");
     writeBytes(dir_->filePath("model.mod"), "[Choice]\n");

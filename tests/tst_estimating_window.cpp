@@ -97,15 +97,9 @@ void TestEstimatingWindow::init()
     createWindow();
     engineDir_ = dir_->filePath("Biogeme");
     projectDir_ = dir_->filePath("project");
-    QVERIFY(QDir().mkpath(engineDir_));
     QVERIFY(QDir().mkpath(projectDir_));
-    writeBytes(engineDir_ + "/Quillbrook.bat", "");
-    QVERIFY(QFile::copy(QStringLiteral(STANDIN_ENGINE), engineDir_ + "/biogeme.exe"));
-    Init.AppDir = native(dir_->path());
-    Init.DataName = QStringLiteral("data.dat");
-    Init.ProjectName = QStringLiteral("model");
-    Init.Path = native(projectDir_);
-    Init.BiogemePath = native(engineDir_);
+    makeEngineDirectory(engineDir_);
+    pointRecordAtEngine(dir_->path(), projectDir_, engineDir_);
 
     const QString input = dir_->filePath("input");
     writeBytes(input, "ID CHOICE TIME\n1 1 10.5\n2 2 20\n");

@@ -1,5 +1,6 @@
 // The estimation run and the scratch clean-up, on real temporary directories
 // with the stand-in engine copied in as "biogeme.exe".
+#include "EngineDirectory.h"
 #include "SmallDisk.h"
 #include "StandardOutput.h"
 #include "TestFiles.h"
@@ -129,17 +130,11 @@ void TestEstimation::init()
     QVERIFY(root_->isValid());
     engineDir_ = root_->path() + "/engine";
     projectDir_ = root_->path() + "/project";
-    QVERIFY(QDir().mkpath(engineDir_));
     QVERIFY(QDir().mkpath(projectDir_));
-    QVERIFY(QFile::copy(STANDIN_ENGINE, engineFile("biogeme.exe")));
-    writeBytes(engineFile("Quillbrook.bat"), "");
+    makeEngineDirectory(engineDir_);
 
     Init = TInit();
-    Init.AppDir = root_->path();
-    Init.DataName = "data.dat";
-    Init.ProjectName = "model";
-    Init.Path = projectDir_;
-    Init.BiogemePath = engineDir_;
+    pointRecordAtEngine(root_->path(), projectDir_, engineDir_);
 
     data_ = MemoryTextPane(kData);
     model_ = MemoryTextPane(kModel);

@@ -819,19 +819,9 @@ void TestMainWindow::estimateButton()
     QFETCH(int, pageShown);
     const QString engine = dir_->filePath("Biogeme");
     const QString project = dir_->filePath("project");
-    QVERIFY(QDir().mkpath(engine));
     QVERIFY(QDir().mkpath(project));
-    writeBytes(engine + "/Quillbrook.bat", "");
-    if (engineInstalled) {
-        QVERIFY(QFile::copy(QStringLiteral(STANDIN_ENGINE), engine + "/biogeme.exe"));
-        QVERIFY(QFile::setPermissions(engine + "/biogeme.exe",
-                                      QFile::permissions(engine + "/biogeme.exe") | QFile::ExeOwner));
-    }
-    Init.AppDir = native(dir_->path());
-    Init.DataName = QStringLiteral("data.dat");
-    Init.ProjectName = QStringLiteral("model");
-    Init.Path = native(project);
-    Init.BiogemePath = native(engine);
+    makeEngineDirectory(engine, engineInstalled ? StandinEngine::Installed : StandinEngine::Absent);
+    pointRecordAtEngine(dir_->path(), project, engine);
 
     const QString input = dir_->filePath("input");
     writeBytes(input, "ID CHOICE TIME\n1 1 10.5\n2 2 20\n");

@@ -3,6 +3,7 @@
 // A main window on a fresh temporary directory for every test, with each
 // error dialog and file dialog answered by the test instead of a person.
 
+#include "EngineDirectory.h"
 #include "TestFiles.h"
 #include "project/ProjectRecord.h"
 #include "ui/ErrorDialog.h"
@@ -83,8 +84,7 @@ protected:
     {
         const SmallProject made{native(dir_->filePath("project")), native(dir_->filePath("engine"))};
         QDir().mkpath(made.project);
-        QDir().mkpath(made.engine);
-        writeBytes(made.engine + kSeparator + "Quillbrook.bat", "");
+        makeEngineDirectory(made.engine, StandinEngine::Absent);
         writeBytes(made.project + kSeparator + "survey.dat", "ID CHOICE\n1 2\n");
         writeBytes(made.project + kSeparator + "mnl.mod", "[Choice]\nCHOICE\n");
         writeBytes(made.project + kSeparator + "mnl.par", parameters);
