@@ -4,6 +4,7 @@
 #include "engine/base/NumberFormat.h"
 
 #include <Eigen/Eigenvalues>
+#include <Eigen/QR>
 #include <Eigen/SVD>
 
 #include <algorithm>
@@ -20,13 +21,17 @@ namespace {
 double smallestBorderedSingularValue(const CovarianceInput &input)
 {
     const Eigen::Index k = input.x.size();
-    std::vector<double> slacks; // 2 sqrt(distance to bound), one per bound that does not bind
-    std::vector<std::pair<Eigen::Index, double>> rows; // (entry, sign) of each bound's constraint row
+    std::vector<double> slacks; // 2 sqrt(distance to bound), one per bound or inequality that does not bind
+    std::vector<Eigen::VectorXd> rows; // the gradient of each bound's or constraint's row
     for (Eigen::Index i = 0; i < k; ++i) {
-        rows.push_back({i, 1.0});
+        rows.push_back(Eigen::VectorXd::Unit(k, i));
         slacks.push_back(2.0 * std::sqrt(std::max(0.0, input.x[i] - input.lower[i])));
-        rows.push_back({i, -1.0});
+        rows.push_back(-Eigen::VectorXd::Unit(k, i));
         slacks.push_back(2.0 * std::sqrt(std::max(0.0, input.upper[i] - input.x[i])));
+    }
+    for (Eigen::Index c = 0; c < input.constraints.rows(); ++c) {
+        rows.push_back(input.constraints.row(c).transpose());
+        slacks.push_back(2.0 * std::sqrt(std::max(0.0, input.constraintSlack[c])));
     }
     std::vector<size_t> slackColumns;
     for (size_t b = 0; b < slacks.size(); ++b)
@@ -38,7 +43,8 @@ double smallestBorderedSingularValue(const CovarianceInput &input)
     Eigen::MatrixXd m = Eigen::MatrixXd::Zero(size, size);
     m.topLeftCorner(k, k) = input.hessian;
     for (Eigen::Index b = 0; b < c; ++b) {
-        m(k + s + b, rows[size_t(b)].first) = m(rows[size_t(b)].first, k + s + b) = rows[size_t(b)].second;
+        m.block(k + s + b, 0, 1, k) = rows[size_t(b)].transpose();
+        m.block(0, k + s + b, k, 1) = rows[size_t(b)];
     }
     for (Eigen::Index j = 0; j < s; ++j) {
         const size_t b = slackColumns[size_t(j)];
@@ -52,16 +58,39 @@ bool bindsAt(double x, double bound)
     return std::fabs(x - bound) <= 1e-12 * std::max(1.0, std::fabs(bound));
 }
 
-std::string describeDirection(const Eigen::VectorXd &direction, const std::vector<std::string> &names,
-                              const std::vector<Eigen::Index> &free)
+std::string describeDirection(const Eigen::VectorXd &direction, const std::vector<std::string> &names)
 {
     std::string text;
     for (Eigen::Index i = 0; i < direction.size(); ++i) {
         if (std::fabs(direction[i]) < 0.1)
             continue;
-        text += (text.empty() ? "" : ", ") + names[size_t(free[size_t(i)])] + " (" + formatSignificant(direction[i]) + ")";
+        text += (text.empty() ? "" : ", ") + names[size_t(i)] + " (" + formatSignificant(direction[i]) + ")";
     }
     return text;
+}
+
+// The columns span the directions that keep every bound and constraint that binds: unit vectors
+// of the entries off their bounds, within the null space of the binding constraints there.
+Eigen::MatrixXd directionsKeepingWhatBinds(const CovarianceInput &input, const std::vector<Eigen::Index> &free)
+{
+    const Eigen::Index k = input.x.size();
+    const Eigen::Index n = Eigen::Index(free.size());
+    Eigen::MatrixXd selection = Eigen::MatrixXd::Zero(k, n);
+    for (Eigen::Index a = 0; a < n; ++a)
+        selection(free[size_t(a)], a) = 1.0;
+    std::vector<Eigen::Index> binding;
+    for (Eigen::Index c = 0; c < input.constraints.rows(); ++c)
+        if (input.constraintSlack[c] <= 0.0)
+            binding.push_back(c);
+    if (binding.empty() || n == 0)
+        return selection;
+    Eigen::MatrixXd normals(n, Eigen::Index(binding.size()));
+    for (size_t c = 0; c < binding.size(); ++c)
+        normals.col(Eigen::Index(c)) = selection.transpose() * input.constraints.row(binding[c]).transpose();
+    Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(normals);
+    qr.setThreshold(1e-12);
+    const Eigen::MatrixXd q = qr.householderQ() * Eigen::MatrixXd::Identity(n, n);
+    return selection * q.rightCols(n - qr.rank());
 }
 
 } // namespace
@@ -78,11 +107,9 @@ CovarianceResult computeCovariance(const CovarianceInput &input)
             free.push_back(i);
     }
     const Eigen::MatrixXd &curvature = input.fromBhhh ? input.bhhh : input.hessian;
-    const Eigen::Index n = Eigen::Index(free.size());
-    Eigen::MatrixXd reduced(n, n);
-    for (Eigen::Index a = 0; a < n; ++a)
-        for (Eigen::Index b = 0; b < n; ++b)
-            reduced(a, b) = curvature(free[size_t(a)], free[size_t(b)]);
+    const Eigen::MatrixXd directions = directionsKeepingWhatBinds(input, free);
+    const Eigen::Index n = directions.cols();
+    const Eigen::MatrixXd reduced = directions.transpose() * curvature * directions;
 
     const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eigen(reduced);
     if (n > 0 && eigen.eigenvalues()[0] <= input.singularThreshold) {
@@ -91,17 +118,14 @@ CovarianceResult computeCovariance(const CovarianceInput &input)
                           + " at the solution is " + (negative ? "not positive definite" : "singular")
                           + " (smallest eigenvalue " + formatGeneral(eigen.eigenvalues()[0]) + ")."
                           + " The estimates move together along: "
-                          + describeDirection(eigen.eigenvectors().col(0), input.names, free)
+                          + describeDirection(directions * eigen.eigenvectors().col(0), input.names)
                           + ". Fix one of them, or remove what cannot be told apart from the data");
     }
     const Eigen::MatrixXd inverse = eigen.eigenvectors() * eigen.eigenvalues().cwiseInverse().asDiagonal()
         * eigen.eigenvectors().transpose();
-    result.matrix = Eigen::MatrixXd::Zero(k, k);
-    for (Eigen::Index a = 0; a < n; ++a)
-        for (Eigen::Index b = 0; b < n; ++b)
-            result.matrix(free[size_t(a)], free[size_t(b)]) = inverse(a, b);
+    result.matrix = directions * inverse * directions.transpose();
 
-    if (n == k) // the sandwich is only meaningful where no bound holds an estimate
+    if (n == k) // the sandwich is only meaningful where nothing binds
         result.robust = input.fromBhhh ? result.matrix : Eigen::MatrixXd(result.matrix * input.bhhh * result.matrix);
     result.smallestSingularValue = smallestBorderedSingularValue(input);
     return result;

@@ -1,6 +1,6 @@
 #pragma once
-// Variance-covariance of the estimates from the Hessian of -L at the optimum, with the bounds
-// that bind taken into account, and its robust (sandwich) counterpart.
+// Variance-covariance of the estimates from the Hessian of -L at the optimum, with the bounds and
+// linear constraints that bind taken into account, and its robust (sandwich) counterpart.
 
 #include <Eigen/Dense>
 
@@ -14,6 +14,10 @@ struct CovarianceInput {
     Eigen::MatrixXd hessian; // of -L, over the optimiser's vector
     Eigen::MatrixXd bhhh;    // sum_n (w_n g_n)(w_n g_n)'
     Eigen::VectorXd x, lower, upper;
+    // The linear constraints over the optimiser's vector, one row a' each, and how far each is from
+    // its bound at x (b - a'x): 0 for an equality or an inequality that binds.
+    Eigen::MatrixXd constraints;
+    Eigen::VectorXd constraintSlack;
     bool fromBhhh = false;   // the BHHH matrix in place of the Hessian
     double singularThreshold = 1e-4;
     std::vector<std::string> names; // of the optimiser's entries, for messages
@@ -21,13 +25,14 @@ struct CovarianceInput {
 
 struct CovarianceResult {
     Eigen::MatrixXd matrix;
-    std::optional<Eigen::MatrixXd> robust; // absent when a bound binds
+    std::optional<Eigen::MatrixXd> robust; // absent when a bound or a constraint binds
     double smallestSingularValue = 0.0;
     std::vector<bool> atBound;
 };
 
-// Throws EngineError, naming the parameters involved, when the matrix is singular or not
-// positive definite over the entries not held at a bound.
+// V = Z (Z'HZ)^-1 Z', Z an orthonormal basis of the directions that keep the bounds and constraints
+// that bind. Throws EngineError, naming the parameters involved, when Z'HZ is singular or not
+// positive definite.
 CovarianceResult computeCovariance(const CovarianceInput &input);
 
 } // namespace engine

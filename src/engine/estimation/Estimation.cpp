@@ -1,6 +1,7 @@
 #include "Estimation.h"
 
 #include "Likelihood.h"
+#include "ThetaConstraints.h"
 #include "engine/base/EngineError.h"
 
 #include <chrono>
@@ -115,6 +116,33 @@ private:
     Eigen::MatrixXd jacobian_;
 };
 
+// What a value that is not a number came from: the log likelihood itself, or the entries of its
+// gradient or Hessian, named by parameter with the variables those multiply.
+std::string whatIsNotFinite(const ChoiceModel &model, const ObjectiveValue &at)
+{
+    const ParameterTable &parameters = model.parameters;
+    std::string names;
+    for (const Parameter &parameter : parameters.all()) {
+        const Eigen::Index slot = parameter.freeIndex;
+        if (slot < 0 || slot >= at.gradient.size())
+            continue;
+        const bool badHessian = at.hessian.size() && !at.hessian.col(slot).allFinite();
+        if (std::isfinite(at.gradient[slot]) && !badHessian)
+            continue;
+        std::string variables;
+        const int index = parameters.indexOf(parameter.name, parameter.role);
+        for (const Alternative &alternative : model.alternatives)
+            for (const UtilityTermRef &term : alternative.terms)
+                if (term.parameter == index && variables.find(model.variables[size_t(term.variable)]) == std::string::npos)
+                    variables += (variables.empty() ? "" : ", ") + model.variables[size_t(term.variable)];
+        names += (names.empty() ? "" : "; ") + parameter.name + (variables.empty() ? "" : " (times " + variables + ")");
+    }
+    if (!std::isfinite(at.value))
+        return "the log likelihood is " + std::string(std::isnan(at.value) ? "not a number" : "infinite");
+    return "the derivatives of the log likelihood overflow for " + (names.empty() ? std::string("some parameter") : names)
+        + "; rescale those variables";
+}
+
 std::vector<std::string> slotNames(const ParameterTable &parameters)
 {
     std::vector<std::string> names(size_t(parameters.freeCount()));
@@ -122,6 +150,16 @@ std::vector<std::string> slotNames(const ParameterTable &parameters)
         if (parameter.freeIndex >= 0 && names[size_t(parameter.freeIndex)].empty())
             names[size_t(parameter.freeIndex)] = parameter.name;
     return names;
+}
+
+// The report prints no figure that is not a number.
+void requireFinite(const EstimationResult &result)
+{
+    const bool finite = std::isfinite(result.finalLogLikelihood) && std::isfinite(result.gradientNorm)
+        && result.covariance.matrix.allFinite() && (!result.covariance.robust || result.covariance.robust->allFinite());
+    if (!finite)
+        throw EngineError("The estimates' standard errors are not finite (the Hessian of the log likelihood at the"
+                          " solution overflows); rescale the variables of the model");
 }
 
 } // namespace
@@ -138,23 +176,29 @@ EstimationResult estimate(const ChoiceModel &model, const Sample &sample, const 
     const ParameterTable &parameters = model.parameters;
     OptimizerOptions optimizerOptions = options.optimizer;
     optimizerOptions.quasiNewton = !objective.analytic();
+    const std::vector<LinearConstraint> constraints = constraintsOverTheta(model.constraints, parameters);
     const Optimizer optimizer([&](const Eigen::VectorXd &theta, bool withHessian) { return objective(theta, withHessian); },
-                              parameters.lowerTheta(), parameters.upperTheta(), optimizerOptions,
-                              [&](const Eigen::VectorXd &theta, const ObjectiveValue &at) {
+                              FeasibleRegion(parameters.lowerTheta(), parameters.upperTheta(), constraints),
+                              optimizerOptions, [&](const Eigen::VectorXd &theta, const ObjectiveValue &at) {
                                   return objective.exactHessian(theta, at);
                               });
     OptimizerResult optimum = optimizer.minimise(parameters.startTheta(), progress);
+    if (optimum.stop == OptimizerStop::NonFiniteStart)
+        throw EngineError("At the start values " + whatIsNotFinite(model, optimum.at)
+                          + "; check the data and the start values");
+    if (optimum.stop == OptimizerStop::NoFiniteStep)
+        throw EngineError("The estimation cannot go on: at every point tried near the last estimates "
+                          + whatIsNotFinite(model, optimum.lastInvalid));
     result.initialLogLikelihood = -optimum.startValue;
-    if (!std::isfinite(result.initialLogLikelihood))
-        throw EngineError("The log likelihood is not finite at the start values; check the data and the start values");
-    if (!std::isfinite(optimum.at.value))
-        throw EngineError("The log likelihood is not finite at the solution");
 
     result.theta = optimum.x;
     result.values = parameters.fullValues(optimum.x);
     result.finalLogLikelihood = -optimum.at.value;
     result.iterations = optimum.iterations;
-    result.diagnostic = optimum.diagnostic;
+    result.converged = optimum.converged();
+    result.diagnostic = optimum.diagnostic + (result.converged ? "" : " -- not converged");
+    for (const ParameterConstraint &constraint : model.constraints)
+        result.constraintBinds.push_back(constraint.bindsAt(result.values));
     result.gradientNorm = objective.gradientNorm(optimum.at);
     for (const Parameter &parameter : parameters.all())
         result.estimatedParameters += parameter.freeIndex >= 0;
@@ -165,6 +209,14 @@ EstimationResult estimate(const ChoiceModel &model, const Sample &sample, const 
     input.x = optimum.x;
     input.lower = parameters.lowerTheta();
     input.upper = parameters.upperTheta();
+    input.constraints = Eigen::MatrixXd(Eigen::Index(constraints.size()), optimum.x.size());
+    input.constraintSlack = Eigen::VectorXd(Eigen::Index(constraints.size()));
+    const FeasibleRegion region(input.lower, input.upper, constraints);
+    for (size_t c = 0; c < constraints.size(); ++c) {
+        input.constraints.row(Eigen::Index(c)) = constraints[c].coefficients.transpose();
+        input.constraintSlack[Eigen::Index(c)] = region.constraintActive(c, optimum.x) ? 0.0
+            : constraints[c].bound - constraints[c].coefficients.dot(optimum.x);
+    }
     input.fromBhhh = options.covarianceFromBhhh;
     input.singularThreshold = options.singularThreshold;
     input.names = slotNames(parameters);
@@ -172,6 +224,7 @@ EstimationResult estimate(const ChoiceModel &model, const Sample &sample, const 
     result.varianceSource = options.covarianceFromBhhh ? "from BHHH matrix"
         : objective.analytic()                         ? "from analytical hessian"
                                                        : "from finite difference hessian";
+    requireFinite(result);
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return result;
 }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -30,7 +31,9 @@ struct EstimationResult {
     double finalLogLikelihood = 0.0;
     double gradientNorm = 0.0;
     int iterations = 0;
+    bool converged = false;
     std::string diagnostic;
+    std::vector<bool> constraintBinds; // per constraint of the model
     double seconds = 0.0;
     std::string varianceSource;
     CovarianceResult covariance;  // over theta
@@ -43,6 +46,8 @@ struct EstimationResult {
     double variance(const Parameter &a, const Parameter &b, bool robust) const;
 };
 
+// Throws EngineError when the log likelihood or its derivatives are not finite at the start or at
+// every step tried, naming the parameters and the variables involved.
 EstimationResult estimate(const ChoiceModel &model, const Sample &sample, const EstimationOptions &options,
                           const Optimizer::Progress &progress);
 

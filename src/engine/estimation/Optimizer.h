@@ -1,6 +1,9 @@
 #pragma once
-// Minimises a smooth function over a box: a trust-region Newton method whose steps are projected
-// onto the bounds, with variables held at a bound while the gradient pushes them outward.
+// Minimises a smooth function over bounds and linear constraints by a trust-region Newton (or
+// quasi-Newton) method whose steps stay inside the feasible region.
+
+#include "FeasibleRegion.h"
+#include "OptimizerOptions.h"
 
 #include <Eigen/Dense>
 
@@ -16,16 +19,6 @@ struct ObjectiveValue {
     Eigen::VectorXd detail; // whatever else the objective computed with the value, untouched here
 };
 
-struct OptimizerOptions {
-    int maxIterations = 1000;
-    // Stops when max_i |pg_i| max(1, |x_i|) / max(|f|, |f_start|) is below it, pg the gradient
-    // with the components that push against an active bound left out.
-    double tolerance = 1e-8;
-    // Without an exact Hessian: the first evaluation's Hessian is only a start, refined by BFGS
-    // updates from the gradients of accepted steps.
-    bool quasiNewton = false;
-};
-
 // The exact Hessian where it is dear: asked for once, when the gradient is small, so that the
 // last steps are Newton steps.
 using ExactHessian = std::function<Eigen::MatrixXd(const Eigen::VectorXd &, const ObjectiveValue &)>;
@@ -37,13 +30,26 @@ struct IterationReport {
     double radius = 0.0;
 };
 
+enum class OptimizerStop {
+    Converged,
+    IterationLimit,
+    RadiusBelowRoundOff, // no step of any length improves f: as far as this precision goes
+    NoFiniteStep,        // the region shrank to nothing with every trial point's f or gradient not finite
+    NonFiniteStart,      // f, its gradient or the Hessian is not finite at the start
+};
+
 struct OptimizerResult {
     Eigen::VectorXd x;
     ObjectiveValue at;
     double startValue = 0.0;
     int iterations = 0;
-    bool converged = false;
+    int invalidSteps = 0; // trial points where f or its derivatives were not finite
+    int uselessSteps = 0; // steps the bounds and constraints cut to no decrease
+    OptimizerStop stop = OptimizerStop::Converged;
+    ObjectiveValue lastInvalid; // the last trial point's, when it was not finite
     std::string diagnostic;
+
+    bool converged() const { return stop == OptimizerStop::Converged; }
 };
 
 class Optimizer {
@@ -52,19 +58,17 @@ public:
     using Evaluate = std::function<ObjectiveValue(const Eigen::VectorXd &, bool)>;
     using Progress = std::function<void(const IterationReport &)>;
 
-    Optimizer(Evaluate evaluate, Eigen::VectorXd lower, Eigen::VectorXd upper, OptimizerOptions options,
-              ExactHessian exactHessian = nullptr);
+    // Throws EngineError when an option is out of its range.
+    Optimizer(Evaluate evaluate, FeasibleRegion region, OptimizerOptions options, ExactHessian exactHessian = nullptr);
+    // From the point of the region nearest to `start`; throws EngineError when the region is empty.
     OptimizerResult minimise(const Eigen::VectorXd &start, const Progress &progress) const;
 
 private:
-    double relativeGradient(const Eigen::VectorXd &x, const ObjectiveValue &at, double startValue) const;
-    Eigen::VectorXd projectedGradient(const Eigen::VectorXd &x, const Eigen::VectorXd &g) const;
-    static Eigen::MatrixXd bfgsUpdate(Eigen::MatrixXd b, const Eigen::VectorXd &s, const Eigen::VectorXd &y);
-    Eigen::VectorXd trustRegionStep(const Eigen::VectorXd &x, const ObjectiveValue &at, double radius) const;
+    class Run;
 
     Evaluate evaluate_;
     ExactHessian exactHessian_;
-    Eigen::VectorXd lower_, upper_;
+    FeasibleRegion region_;
     OptimizerOptions options_;
 };
 

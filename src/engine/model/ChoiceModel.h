@@ -2,6 +2,7 @@
 // The model ready to estimate: alternatives in name order, their linear utilities, the nests.
 
 #include "ModelFile.h"
+#include "ParameterConstraints.h"
 #include "Parameters.h"
 
 #include <string>
@@ -40,6 +41,7 @@ struct ChoiceModel {
     std::vector<Nest> nests;
     int mu = -1; // index of the homogeneity parameter, NL and CNL
     std::vector<std::string> variables; // the names the utility terms multiply, each once
+    std::vector<ParameterConstraint> constraints; // of [LinearConstraints]
 
     int alternativeWithId(long id) const; // -1 when none
     bool nested() const { return kind != ModelKind::MNL; }

@@ -73,6 +73,22 @@ struct RatioEntry {
     SourcePos pos;
 };
 
+// One entry of [LinearConstraints]: sum of coefficient * parameter, a relation, a number.
+enum class ConstraintRelation { AtMost, Equal, AtLeast };
+
+struct LinearConstraintTerm {
+    double coefficient = 1.0;
+    std::string parameter;
+    SourcePos pos;
+};
+
+struct LinearConstraintEntry {
+    std::vector<LinearConstraintTerm> terms;
+    ConstraintRelation relation = ConstraintRelation::Equal;
+    double bound = 0.0;
+    SourcePos pos;
+};
+
 // A section, or a construct inside one, that the grammar accepts but this engine does not estimate.
 struct UnsupportedFeature {
     std::string what; // e.g. "[PanelData]", "random coefficients in [Utilities]", "$LOOP in [Expressions]"
@@ -97,6 +113,7 @@ struct ModelFile {
     std::vector<NestEntry> cnlNests;
     std::vector<CnlAlphaEntry> cnlAlphas;
     std::vector<RatioEntry> ratios;
+    std::vector<LinearConstraintEntry> linearConstraints;
     std::vector<UnsupportedFeature> unsupported; // in the order of the file
     std::vector<std::string> warnings;           // "FILE:LINE:COLUMN: ...", for the log
 };

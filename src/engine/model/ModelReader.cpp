@@ -1,6 +1,7 @@
 #include "ModelReader.h"
 
 #include "ExpressionParser.h"
+#include "LinearConstraintParser.h"
 #include "ModelChecks.h"
 #include "SourceError.h"
 #include "TokenCursor.h"
@@ -137,6 +138,8 @@ private:
             list(true, [this] { cnlAlpha(); });
         } else if (name == "Ratios") {
             list(true, [this] { ratio(); });
+        } else if (name == "LinearConstraints") {
+            list(true, [this] { linearConstraint(); });
         } else if (name == "LaTeX") {
             list(true, [this] { latex(); });
         } else if (name == "DataFile") {
@@ -464,6 +467,14 @@ private:
     {
         if (!acceptNone())
             cursor_.failAt(header.pos, "[" + header.text + "] is obsolete and no longer supported");
+    }
+
+    void linearConstraint()
+    {
+        std::optional<SourcePos> networkTerm;
+        m_spec.linearConstraints.push_back(parseLinearConstraint(m_cursor, networkTerm));
+        if (networkTerm)
+            m_spec.unsupported.push_back({"network GEV terms ( nodeA , nodeB ) in [LinearConstraints]", *networkTerm});
     }
 
     void skipUnsupported(const Token &header)

@@ -57,7 +57,7 @@ public:
         out << utilityParameters();
         if (c_.model.nested())
             out << modelParameters() << homogeneity() << "\n";
-        out << "\n" << ratios() << utilityFunctions() << "\n\n" << correlations() << "\n";
+        out << "\n" << ratios() << utilityFunctions() << "\n\n" << correlations() << "\n" << constraints();
         out << "Smallest singular value of the hessian: " << formatGeneral(c_.result.covariance.smallestSingularValue)
             << "\n\n";
         return out.str();
@@ -67,10 +67,37 @@ private:
     std::string header() const
     {
         std::string text = "// This file has automatically been generated.\n// " + c_.timestamp + "\n// "
-            + engineMaker + "\n\n" + engineTitle + "\n" + engineMaker + "\n\n";
+            + engineMaker + "\n\n" + engineTitle + "\n" + engineMaker + "\n\n" + notConverged();
         for (const std::string &line : c_.modelFile.description)
             text += "   " + line + "\n";
         return text + "\n";
+    }
+
+    // Where a reader looks first, so that an unfinished run never passes for a result.
+    std::string notConverged() const
+    {
+        if (c_.result.converged)
+            return "";
+        return "!! The estimation did not converge: the figures below are where the optimiser stopped,\n"
+               "!! not maximum likelihood estimates (see the diagnostic).\n\n";
+    }
+
+    // Each constraint as the format lists it, with its left-hand side at the estimates, and which bind.
+    std::string constraints() const
+    {
+        const std::vector<ParameterConstraint> &all = c_.model.constraints;
+        if (all.empty())
+            return "";
+        std::string text = titled("User defined linear constraints", '*');
+        for (size_t i = 0; i < all.size(); ++i) {
+            const ParameterConstraint &constraint = all[i];
+            const double sign = constraint.relation == ConstraintRelation::AtLeast ? -1.0 : 1.0;
+            const char *relation = constraint.relation == ConstraintRelation::Equal ? " = " : " <= ";
+            text += constraint.text() + " [" + formatGeneral(sign * constraint.valueAt(c_.result.values) + 0.0) + relation
+                + formatGeneral(sign * constraint.bound + 0.0) + "]" + (c_.result.constraintBinds[i] ? " active" : "")
+                + "\n";
+        }
+        return text;
     }
 
     std::string statistics() const

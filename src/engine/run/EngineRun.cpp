@@ -79,6 +79,10 @@ public:
         writeWholeFile(reportName(), writeReport(context));
         appendSummaryRow("summary.html", summaryRow(estimated.modelFile, estimated.sample, result));
         log_.line("Report: " + reportName() + " (estimation " + formatDuration(result.seconds) + ")");
+        // Last, where a window that shows the output's last line puts it.
+        if (!result.converged)
+            log_.line("Warning: " + result.diagnostic
+                      + "; the report holds where the optimiser stopped, not maximum likelihood estimates");
     }
 
     void failed(const std::string &message)
