@@ -120,6 +120,15 @@ private slots:
                                                     << "Variable x of alternative Second is 99999 at data file line 2";
         QTest::newRow("missing choice") << kModel << withLine(data, 2, "99999 -3 1 1") << noPar
                                         << "The choice is the missing value 99999 at data file line 2";
+        QTest::newRow("derivatives overflow at the start")
+            << kModel << replaced(replaced(data, "\n2 3 ", "\n2 1e308 "), "\n1 3 ", "\n1 1e308 ") << noPar
+            << "At the start values the derivatives of the log likelihood overflow for B_X (times x)";
+        QTest::newRow("constraint on an unknown parameter") << kModel + "[LinearConstraints]\nB_Q <= 1\n" << data
+                                                            << noPar
+                                                            << "m.mod:14:1: Parameter B_Q of [LinearConstraints] is unknown";
+        QTest::newRow("constraints that nothing meets") << kModel + "[LinearConstraints]\nASC_2 - B_X >= 25\n" << data
+                                                        << noPar
+                                                        << "The bounds and linear constraints leave no value the parameters can take";
         QTest::newRow("parameter file error") << kModel << data << QByteArray("[GEV]\ngevAlgo = \"NOPE\"\n")
                                               << "m.par:2:";
     }
@@ -139,6 +148,27 @@ private slots:
         QVERIFY2(run.outcome.statistics.contains("the run failed, see m.log")
                      || run.outcome.statistics.contains("Sample size="),
                  run.outcome.statistics.constData());
+    }
+
+    // Where a user looks first: the report's first lines and its diagnostic, and the last line of
+    // the output, which the log repeats.
+    void anUnconvergedRunSaysSo()
+    {
+        Run run(kModel, dataRows(60), "[BasicTrustRegion]\nBTRMaxIter = 1\n");
+        QCOMPARE(run.outcome.status, 0);
+        const QList<QByteArray> report = run.outcome.report.split('\n');
+        QVERIFY(report.size() > 10);
+        QVERIFY2(report[7].startsWith("!! The estimation did not converge"), run.outcome.report.constData());
+        QVERIFY(run.outcome.report.contains("Diagnostic: Maximum number of iterations reached -- not converged\n"));
+        const QList<QByteArray> log = run.outcome.log.trimmed().split('\n');
+        QVERIFY2(log.last().startsWith("Warning: Maximum number of iterations reached -- not converged"),
+                 log.last().constData());
+
+        Run converged(kModel, dataRows(60));
+        QCOMPARE(converged.outcome.status, 0);
+        QVERIFY(!converged.outcome.report.contains("did not converge"));
+        QVERIFY(converged.outcome.report.contains("Diagnostic: Convergence reached...\n"));
+        QVERIFY(converged.outcome.log.trimmed().split('\n').last().startsWith("Report: m.rep"));
     }
 
     // The front end passes a data file name with blanks as several words: the file is still read,

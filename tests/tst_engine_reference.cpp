@@ -10,6 +10,10 @@
 //   same model written as a nested logit with one fixed nest per alternative.
 // - With a nest equality Biogeme prints no robust errors; ours gives them (the equality is a
 //   reparametrisation), so only the ordinary ones are compared there.
+// The models with [LinearConstraints] were run with gevAlgo = "CFSQP" (Biogeme's default algorithm
+// refuses them) and cfsqpEps = cfsqpEpsEqn = 1e-10; their standard errors are those of .F12, from the
+// Hessian restricted to the directions that keep the constraints that bind, and neither engine
+// gives robust ones where a constraint binds.
 
 #include "EngineCases.h"
 #include "Version.h"
@@ -96,6 +100,42 @@ const std::vector<ReferenceCase> &referenceCases()
           {"NORTH", 1.80406, 0.195382, 0.185672},
           {"SOUTH", 2.05692, 0.40643, 0.37737},
           {"NORTH_R3", 1.42216, 0.654354, 0.704727}}},
+        // Two constants held equal, and an inequality that does not bind (0.539594 <= 0.6).
+        {"mode_equal", "mode.dat", -283.225,
+         {{"ASC_BUS", 0.149803, 0.214971, none},
+          {"ASC_RAIL", 0.149803, 0.214971, none},
+          {"B_COST", -0.381705, 0.0429042, none},
+          {"B_INC_BUS", 0.0605514, 0.0442851, none},
+          {"B_MALE_CAR", 0.479043, 0.278951, none},
+          {"B_TIME", -1.67558, 0.167096, none}}},
+        // The two constants ordered: the order binds, and the estimates are those of the equality.
+        {"mode_ordered", "mode.dat", -283.225,
+         {{"ASC_BUS", 0.149803, 0.214971, none},
+          {"ASC_RAIL", 0.149803, 0.214971, none},
+          {"B_COST", -0.381705, 0.0429042, none},
+          {"B_INC_BUS", 0.0605514, 0.0442851, none},
+          {"B_MALE_CAR", 0.479043, 0.278951, none},
+          {"B_TIME", -1.67558, 0.167096, none}}},
+        // An inequality that binds: B_INC_BUS + B_MALE_CAR <= 0.6, 0.88 without it.
+        {"mode_binding", "mode.dat", -277.903,
+         {{"ASC_BUS", -0.814794, 0.35239, none},
+          {"ASC_RAIL", 0.161879, 0.160213, none},
+          {"B_COST", -0.385243, 0.0431671, none},
+          {"B_INC_BUS", 0.308727, 0.0882251, none},
+          {"B_MALE_CAR", 0.291273, 0.0882251, none},
+          {"B_TIME", -1.70884, 0.168481, none}}},
+        // Cross-nested, the third route's two weights estimated and summing to one.
+        {"crossroutes_sum", "crossroutes.dat", -1378.538,
+         {{"ASC2", -0.265146, 0.0736555, none},
+          {"ASC3", 0.250299, 0.0713801, none},
+          {"ASC4", 0.0728893, 0.0984385, none},
+          {"ASC5", -0.454114, 0.0994896, none},
+          {"B_C", -0.330806, 0.0261896, none},
+          {"B_T", -1.24583, 0.0875337, none},
+          {"NORTH", 1.80406, 0.195382, none},
+          {"SOUTH", 2.05693, 0.406429, none},
+          {"NORTH_R3", 0.587146, 0.111531, none},
+          {"SOUTH_R3", 0.412854, 0.111531, none}}},
     };
     return cases;
 }
@@ -167,6 +207,64 @@ private slots:
         QCOMPARE(figuresOf(*estimated, "B_MALE_CAR")->value, 0.2);
         QVERIFY(!estimated->result.covariance.robust);
         QCOMPARE(estimated->result.estimatedParameters, 6);
+    }
+
+    // Which constraints bind, as the report marks them; a binding one takes the robust errors away,
+    // one that does not leaves them.
+    void bindingConstraintsAreKnown_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<QString>("binding");
+        QTest::newRow("equality and a slack inequality") << "mode_equal" << "mode.dat" << "10";
+        QTest::newRow("ordered") << "mode_ordered" << "mode.dat" << "1";
+        QTest::newRow("inequality") << "mode_binding" << "mode.dat" << "1";
+        QTest::newRow("weights summing to one") << "crossroutes_sum" << "crossroutes.dat" << "1";
+    }
+
+    void bindingConstraintsAreKnown()
+    {
+        QFETCH(QString, model);
+        QFETCH(QString, data);
+        QFETCH(QString, binding);
+        const auto estimated = estimateCase(model, data);
+        QString actual;
+        for (bool binds : estimated->result.constraintBinds)
+            actual += binds ? "1" : "0";
+        QCOMPARE(actual, binding);
+        QVERIFY(!estimated->result.covariance.robust);
+        QVERIFY(estimated->result.converged);
+        const Eigen::VectorXd &p = estimated->result.values;
+        for (const engine::ParameterConstraint &constraint : estimated->model.constraints)
+            QVERIFY(constraint.relation == engine::ConstraintRelation::Equal
+                        ? std::fabs(constraint.valueAt(p) - constraint.bound) < 1e-9
+                        : constraint.valueAt(p) <= constraint.bound + 1e-9);
+    }
+
+    // The report lists each constraint with its value at the estimates and marks those that bind.
+    void reportListsTheConstraints()
+    {
+        QTemporaryDir directory;
+        for (const QString &file : {QStringLiteral("mode_equal.mod"), QStringLiteral("mode_equal.par"), QStringLiteral("mode.dat")})
+            QVERIFY(QFile::copy(engineCase(file), directory.filePath(file)));
+        const EngineRunOutcome outcome = runEngineIn(directory.path(), "mode_equal", "mode.dat");
+        QCOMPARE(outcome.status, 0);
+        QVERIFY2(outcome.report.contains("User defined linear constraints\n*******************************\n"
+                                         "1*ASC_BUS + -1*ASC_RAIL = 0 [0 = 0] active\n"
+                                         "1*B_INC_BUS + 1*B_MALE_CAR <= 0.6 [0.539594 <= 0.6]\n"
+                                         "Smallest singular value of the hessian: "),
+                 outcome.report.constData());
+    }
+
+    // A nest coefficient that starts at its bound 1.0 along a flat direction: the estimation goes
+    // on to the log likelihood Biogeme 2.6a reaches with its default settings (-792.352), where a
+    // step cut by the bound once ended it at -792.354.
+    void aNestStartingAtItsBoundReachesTheOptimum()
+    {
+        const auto estimated = estimateCase("routes_nl_flat", "routes.dat");
+        QVERIFY(estimated->result.converged);
+        QVERIFY2(estimated->result.finalLogLikelihood >= -792.352 - 1e-3,
+                 qPrintable(QString::number(estimated->result.finalLogLikelihood, 'f', 6)));
     }
 
     // Equal nests are one estimate, counted twice as the format counts them.

@@ -166,6 +166,8 @@ private slots:
     void selfDefinitions();
     void simulationSections();
     void parameterListedTwice();
+    void linearConstraints_data();
+    void linearConstraints();
     void parameterValues_data();
     void parameterValues();
     void parameterErrors_data();
@@ -573,8 +575,9 @@ void TestModelReader::unsupportedFeatures_data()
     QTest::newRow("panel data none") << kBase + "[PanelData]\n$NONE\n" << "";
     QTest::newRow("generalized utilities")
         << kBase + "[GeneralizedUtilities]\n1 B * x1 * x1\n" << "[GeneralizedUtilities] at 11:1";
-    QTest::newRow("linear constraints")
-        << kBase + "[LinearConstraints]\n- B + 2 * ASC <= 1.5\n" << "[LinearConstraints] at 11:1";
+    QTest::newRow("linear constraints") << kBase + "[LinearConstraints]\n- B + 2 * ASC <= 1.5\n" << "";
+    QTest::newRow("network links in linear constraints")
+        << kBase + "[LinearConstraints]\nB + ( N1 , N2 ) = 1\n" << "network GEV terms ( nodeA , nodeB ) in [LinearConstraints] at 12:5";
     QTest::newRow("several") << kBase + "[SNP]\nB 1 2\n[ZhengFosgerau]\n$NONE\n[MassAtZero]\nx1 0.5\n"
                              << "[SNP] at 11:1; [MassAtZero] at 15:1";
     // The canonical file the reference writes back holds "[Scale] 1 1 1 1 1" and "[SampleEnum] 0".
@@ -684,6 +687,39 @@ void TestModelReader::parameterListedTwice()
              (std::vector<std::string>{"m.mod:13:1: parameter B is listed again as at 5:1; read once"}));
     QCOMPARE(errorOf(kBase + "[Beta]\nB 0 -10 10 1\n"),
              QStringLiteral("m.mod:12:1: Parameter B is defined more than once (first at 5:1)"));
+}
+
+// Each constraint as coefficient*name terms, the relation and the number; entries follow one
+// another with nothing between them, as the format writes them.
+void TestModelReader::linearConstraints_data()
+{
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<QString>("constraints");
+    QTest::newRow("leading minus") << QByteArray("- B + 2 * ASC <= 1.5") << "-1*B +2*ASC <= 1.5";
+    QTest::newRow("equality") << QByteArray("ASC - B = 0") << "1*ASC -1*B = 0";
+    QTest::newRow("at least, negative number") << QByteArray("2.5 * B >= -1") << "2.5*B >= -1";
+    QTest::newRow("signed coefficient") << QByteArray("ASC + -1 * B = 0") << "1*ASC -1*B = 0";
+    QTest::newRow("glued") << QByteArray("-ASC+B<=0") << "-1*ASC +1*B <= 0";
+    QTest::newRow("two entries")
+        << QByteArray("ASC - B <= 0.5 ASC >= -0.5\n-2 * B = 1") << "1*ASC -1*B <= 0.5; 1*ASC >= -0.5; -2*B = 1";
+    QTest::newRow("none") << QByteArray("$NONE") << "";
+}
+
+void TestModelReader::linearConstraints()
+{
+    QFETCH(QByteArray, section);
+    QFETCH(QString, constraints);
+    const ModelFile modelFile = read(kBase + "[LinearConstraints]\n" + section + "\n");
+    QStringList entries;
+    for (const LinearConstraintEntry &entry : modelFile.linearConstraints) {
+        QString text;
+        for (const LinearConstraintTerm &term : entry.terms)
+            text += (text.isEmpty() ? "" : " ") + QString(term.coefficient >= 0 && !text.isEmpty() ? "+" : "")
+                + QString::number(term.coefficient) + "*" + QString::fromStdString(term.parameter);
+        static const char *const relations[] = {" <= ", " = ", " >= "};
+        entries << text + relations[int(entry.relation)] + QString::number(entry.bound);
+    }
+    QCOMPARE(entries.join("; "), constraints);
 }
 
 void TestModelReader::parameterValues_data()
