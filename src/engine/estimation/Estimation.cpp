@@ -53,7 +53,7 @@ std::optional<double> constantsLogLikelihood(const Sample &sample)
 class Objective {
 public:
     Objective(const ChoiceModel &model, const Sample &sample, int threads)
-        : model_(model), likelihood_(model, sample, threads), jacobian_(model.parameters.jacobian())
+        : model_(model), likelihood_(model, sample, threads)
     {
     }
 
@@ -65,12 +65,12 @@ public:
         const LikelihoodValue l = likelihood_.evaluate(model_.parameters.fullValues(theta), needs);
         ObjectiveValue value;
         value.value = -l.logLikelihood;
-        value.gradient = -(jacobian_.transpose() * l.gradient);
+        value.gradient = -overTheta(l.gradient);
         value.detail = l.gradient;
         if (analytic())
-            value.hessian = -(jacobian_.transpose() * l.hessian * jacobian_);
+            value.hessian = -overTheta(l.hessian);
         else if (withHessian)
-            value.hessian = jacobian_.transpose() * l.bhhh * jacobian_;
+            value.hessian = overTheta(l.bhhh);
         return value;
     }
 
@@ -82,7 +82,7 @@ public:
     Eigen::MatrixXd bhhh(const Eigen::VectorXd &theta) const
     {
         const LikelihoodValue l = likelihood_.evaluate(model_.parameters.fullValues(theta), NeedBhhh);
-        return jacobian_.transpose() * l.bhhh * jacobian_;
+        return overTheta(l.bhhh);
     }
 
     // Norm of the gradient of -L over every estimated parameter, entries held equal counted apart.
@@ -106,18 +106,40 @@ private:
             shifted[j] += root * std::max(std::fabs(theta[j]), 1.0) * (theta[j] < 0.0 ? -1.0 : 1.0);
             const double actual = shifted[j] - theta[j];
             const LikelihoodValue l = likelihood_.evaluate(model_.parameters.fullValues(shifted), NeedGradient);
-            h.col(j) = (-(jacobian_.transpose() * l.gradient) - gradient) / actual;
+            h.col(j) = (-overTheta(l.gradient) - gradient) / actual;
         }
         return 0.5 * (h + h.transpose());
     }
 
+    // J'v and J'MJ for p = J theta + fixed values, summed entry by entry: a product with J's zeros
+    // would turn an infinite entry of a fixed parameter into NaN everywhere.
+    Eigen::VectorXd overTheta(const Eigen::VectorXd &v) const
+    {
+        Eigen::VectorXd out = Eigen::VectorXd::Zero(model_.parameters.freeCount());
+        for (size_t i = 0; i < model_.parameters.size(); ++i)
+            if (const int slot = model_.parameters[i].freeIndex; slot >= 0)
+                out[slot] += v[Eigen::Index(i)];
+        return out;
+    }
+
+    Eigen::MatrixXd overTheta(const Eigen::MatrixXd &m) const
+    {
+        const ParameterTable &parameters = model_.parameters;
+        Eigen::MatrixXd out = Eigen::MatrixXd::Zero(parameters.freeCount(), parameters.freeCount());
+        for (size_t j = 0; j < parameters.size(); ++j)
+            if (const int b = parameters[j].freeIndex; b >= 0)
+                for (size_t i = 0; i < parameters.size(); ++i)
+                    if (const int a = parameters[i].freeIndex; a >= 0)
+                        out(a, b) += m(Eigen::Index(i), Eigen::Index(j));
+        return out;
+    }
+
     const ChoiceModel &model_;
     Likelihood likelihood_;
-    Eigen::MatrixXd jacobian_;
 };
 
 // What a value that is not a number came from: the log likelihood itself, or the entries of its
-// gradient or Hessian, named by parameter with the variables those multiply.
+// gradient or of the Hessian's diagonal, named by parameter with the variables those multiply.
 std::string whatIsNotFinite(const ChoiceModel &model, const ObjectiveValue &at)
 {
     const ParameterTable &parameters = model.parameters;
@@ -126,7 +148,7 @@ std::string whatIsNotFinite(const ChoiceModel &model, const ObjectiveValue &at)
         const Eigen::Index slot = parameter.freeIndex;
         if (slot < 0 || slot >= at.gradient.size())
             continue;
-        const bool badHessian = at.hessian.size() && !at.hessian.col(slot).allFinite();
+        const bool badHessian = at.hessian.size() && !std::isfinite(at.hessian(slot, slot));
         if (std::isfinite(at.gradient[slot]) && !badHessian)
             continue;
         std::string variables;

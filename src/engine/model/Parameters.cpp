@@ -87,13 +87,4 @@ Eigen::VectorXd ParameterTable::upperTheta() const
     return perSlot(parameters_, freeCount_, [](const Parameter &p) { return p.upper; });
 }
 
-Eigen::MatrixXd ParameterTable::jacobian() const
-{
-    Eigen::MatrixXd j = Eigen::MatrixXd::Zero(Eigen::Index(parameters_.size()), freeCount_);
-    for (size_t i = 0; i < parameters_.size(); ++i)
-        if (parameters_[i].freeIndex >= 0)
-            j(Eigen::Index(i), parameters_[i].freeIndex) = 1.0;
-    return j;
-}
-
 } // namespace engine

@@ -38,7 +38,6 @@ public:
     Eigen::VectorXd startTheta() const;
     Eigen::VectorXd lowerTheta() const;
     Eigen::VectorXd upperTheta() const;
-    Eigen::MatrixXd jacobian() const; // P x F, entries 0 or 1
 
 private:
     std::vector<Parameter> parameters_;
