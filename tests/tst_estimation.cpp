@@ -34,6 +34,7 @@
 
 #ifdef Q_OS_UNIX
 #include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -116,6 +117,7 @@ private slots:
     void elapsedTime();
     void projectInTheEngineDirectoryKeepsItsParameters();
     void projectInTheEngineDirectoryOnAFullDiskLosesNoFile();
+    void copyBackIntoAFifoFailsAtOnce();
     void runWaitsForTheEngineDirectoryAnotherProgramHolds_data();
     void runWaitsForTheEngineDirectoryAnotherProgramHolds();
     void copyBackOnAFullDiskFailsAndKeepsTheProjectFile_data();
@@ -682,6 +684,44 @@ void TestEstimation::projectInTheEngineDirectoryOnAFullDiskLosesNoFile()
 
     for (auto file = project.begin(); file != project.end(); ++file)
         QCOMPARE(readBytes(engineFile(file.key())), file.value());
+}
+
+// The project's report replaced by a FIFO nobody reads: the copy-back fails
+// at once. A watchdog opens the FIFO for a copy that waits, so that the test
+// fails rather than hangs.
+void TestEstimation::copyBackIntoAFifoFailsAtOnce()
+{
+#ifdef Q_OS_UNIX
+    const QString fifo = projectFile("model.rep");
+    QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    std::atomic<bool> finished{false};
+    std::atomic<bool> released{false};
+    std::thread watchdog([&] {
+        int reader = -1;
+        for (QDeadlineTimer deadline(20000); !finished; QThread::msleep(10)) {
+            if (reader < 0 && deadline.hasExpired()) {
+                released = true;
+                reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+            }
+            char buffer[4096];
+            while (reader >= 0 && ::read(reader, buffer, sizeof buffer) > 0) {
+            }
+        }
+        if (reader >= 0)
+            ::close(reader);
+    });
+
+    const QString error = errorOf([&] { runEstimation(); });
+    finished = true;
+    watchdog.join();
+
+    QVERIFY2(!released, "the copy-back waited for a reader");
+    QCOMPARE(error, QString("Unable to create file \"%1\"").arg(fifo));
+    QCOMPARE(readBytes(projectFile("model.mod")), kModel);
+    QVERIFY(!QFileInfo(fifo).isFile());
+#else
+    QSKIP("needs FIFOs");
+#endif
 }
 
 void TestEstimation::runWaitsForTheEngineDirectoryAnotherProgramHolds_data()
