@@ -22,8 +22,8 @@ bool DirectoryLock::tryLock()
 {
     if (handle_ >= 0)
         return true;
-    const int handle = ::open(QFile::encodeName(directory_).constData(),
-                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int handle =
+        ::open(QFile::encodeName(directory_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (handle < 0)
         return true;
     int result;

@@ -17,7 +17,8 @@ Span fitted(qint64 start, qint64 client, qint64 frameBefore, qint64 frameAfter, 
     const qint64 room = std::max<qint64>(areaLength - frameBefore - frameAfter, 1);
     client = std::clamp<qint64>(client, 1, room);
     const qint64 outer = client + frameBefore + frameAfter;
-    start = std::clamp<qint64>(start, areaStart, std::max(areaStart, areaStart + areaLength - outer));
+    start =
+        std::clamp<qint64>(start, areaStart, std::max(areaStart, areaStart + areaLength - outer));
     return {start, client};
 }
 
@@ -26,7 +27,9 @@ Span fitted(qint64 start, qint64 client, qint64 frameBefore, qint64 frameAfter, 
 QRect fittedWindowBounds(int left, int top, int width, int height, const QRect &available,
                          const QMargins &frame)
 {
-    const Span x = fitted(left, width, frame.left(), frame.right(), available.x(), available.width());
-    const Span y = fitted(top, height, frame.top(), frame.bottom(), available.y(), available.height());
+    const Span x =
+        fitted(left, width, frame.left(), frame.right(), available.x(), available.width());
+    const Span y =
+        fitted(top, height, frame.top(), frame.bottom(), available.y(), available.height());
     return QRect(int(x.start), int(y.start), int(x.client), int(y.client));
 }
