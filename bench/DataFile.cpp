@@ -50,21 +50,24 @@ void writeDataFile(const QString &fileName, qint64 bytes, Rows rows)
 
     QByteArray block;
     block.reserve(kBlock + 4096);
-    for (int column = 0; column < kColumns; ++column)
-        block += (column ? "\tV" : "V") + QByteArray::number(column + 1);
-    block += "\r\n";
+    if (rows != Rows::OneWithoutHeader) {
+        for (int column = 0; column < kColumns; ++column)
+            block += (column ? "\tV" : "V") + QByteArray::number(column + 1);
+        block += "\r\n";
+    }
+    const bool oneLine = rows != Rows::Many;
 
     Numbers numbers;
     qint64 written = 0;
     for (bool firstRow = true; written + block.size() < bytes; firstRow = false) {
-        if (rows == Rows::One && !firstRow)
+        if (oneLine && !firstRow)
             block += '\t';
         for (int column = 0; column < kColumns; ++column) {
             if (column)
                 block += '\t';
             appendCell(block, numbers, column);
         }
-        if (rows == Rows::Many)
+        if (!oneLine)
             block += "\r\n";
         if (block.size() >= kBlock) {
             writeOut(file, block);
@@ -72,7 +75,7 @@ void writeDataFile(const QString &fileName, qint64 bytes, Rows rows)
             block.clear();
         }
     }
-    if (rows == Rows::One)
+    if (oneLine)
         block += "\r\n";
     writeOut(file, block);
 }

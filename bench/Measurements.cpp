@@ -370,6 +370,17 @@ std::vector<KeyTimings> WindowBench::pressKeys(const std::vector<CaretKey> &keys
     return timings;
 }
 
+double measureStartUp(const QString &fileName)
+{
+    QElapsedTimer timer;
+    timer.start();
+    TForm1 form;
+    form.MemoD->load(fileName);
+    showAndWait(form);
+    form.repaint();
+    return milliseconds(timer);
+}
+
 std::optional<LoadMemory> measureLoadMemory(const QString &fileName)
 {
     TForm1 form;

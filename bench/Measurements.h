@@ -84,3 +84,7 @@ struct LoadMemory {
 
 // Loads the file into MemoD of a new main window in this process.
 std::optional<LoadMemory> measureLoadMemory(const QString &fileName);
+
+// Start-up on a data file: a fresh main window that loads it into MemoD
+// before it is first shown, as start-up does, through to its first paint.
+double measureStartUp(const QString &fileName);

@@ -222,7 +222,10 @@ bool printReport(QTextStream &out, const std::vector<SizeFigures> &sizes,
         printKeys(out, sizeLabel(size), size.keys);
     if (longLine) {
         out << "\nOne line of " << number(longLine->lineBytes / kMegabyte, 1)
-            << " MB: load through to the first paint " << number(longLine->loadMilliseconds, 0) << " ms.\n";
+            << " MB: load through to the first paint " << number(longLine->loadMilliseconds, 0) << " ms; "
+            << "started on it, to the window's first paint, " << number(longLine->startUpMilliseconds, 0)
+            << " ms after a header line, " << number(longLine->startUpWithoutHeaderMilliseconds, 0)
+            << " ms as the file's only line.\n";
         printKeys(out, QStringLiteral("one long line"), longLine->keys);
     }
 
@@ -232,6 +235,9 @@ bool printReport(QTextStream &out, const std::vector<SizeFigures> &sizes,
     if (longLine) {
         const QString label = QStringLiteral("one long line");
         targets.push_back({"load", label, longLine->loadMilliseconds, kLongLineLoadMilliseconds, " ms"});
+        targets.push_back({"start-up", label, longLine->startUpMilliseconds, kLongLineLoadMilliseconds, " ms"});
+        targets.push_back({"start-up, no header", label, longLine->startUpWithoutHeaderMilliseconds,
+                           kLongLineLoadMilliseconds, " ms"});
         addKeyTargets(targets, label, longLine->keys, kLongLineKeyMilliseconds);
     }
     for (const Target &target : targets) {

@@ -38,6 +38,10 @@ struct SizeFigures {
 struct LongLineFigures {
     qint64 lineBytes = 0;
     double loadMilliseconds = 0;
+    // A fresh window started on the file, after a header line and as the
+    // file's only line.
+    double startUpMilliseconds = 0;
+    double startUpWithoutHeaderMilliseconds = 0;
     std::vector<KeyFigures> keys;
 };
 

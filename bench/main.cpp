@@ -152,6 +152,12 @@ LongLineFigures measureLongLine(int megabytes, const QString &directory, QTextSt
     figures.lineBytes = QFileInfo(data).size();
     figures.loadMilliseconds = timings.loadMilliseconds;
     figures.keys = summarizeKeys(timings.keys);
+    progress << "  one " << megabytes << " MB line: start-up on it\n" << Qt::flush;
+    figures.startUpMilliseconds = measureStartUp(data);
+    const QString alone = directory + QStringLiteral("/only-line-%1MB.dat").arg(megabytes);
+    writeDataFile(alone, megabytes * kMegabyte, Rows::OneWithoutHeader);
+    progress << "  one " << megabytes << " MB line without a header: start-up on it\n" << Qt::flush;
+    figures.startUpWithoutHeaderMilliseconds = measureStartUp(alone);
     return figures;
 }
 

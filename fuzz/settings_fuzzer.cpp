@@ -20,18 +20,18 @@ void check(bool condition, const char *property)
 
 // Setting a key to any bytes either keeps it readable with exactly the new
 // value after a rewrite and a fresh parse, or is refused and changes
-// nothing; a refused value is one that could not be read back.
+// nothing; a refused key line is one that could not be read back.
 void checkSetValue(SettingsDocument document, const QByteArray &section, const QByteArray &key,
                    const QByteArray &value)
 {
     const SettingsDocument before = document;
     if (document.setValue(section, key, value)) {
-        check(SettingsDocument::isStorable(value), "only a storable value is set");
+        check(SettingsDocument::isStorable(key, value), "only a storable line is set");
         const SettingsDocument reread = SettingsDocument::parse(document.serialize());
         check(reread.value(section, key) == value, "a value set is read back after a rewrite");
         check(reread == document, "a value set leaves the file well-formed");
     } else {
-        check(!SettingsDocument::isStorable(value), "a storable value is never refused");
+        check(!SettingsDocument::isStorable(key, value), "a storable line is never refused");
         check(document == before, "a refused value changes nothing");
     }
 }

@@ -83,6 +83,7 @@ private slots:
     void scriptSeesWhatTheCommandSet();
     void realFileDialogTakesTheNameAsTyped_data();
     void realFileDialogTakesTheNameAsTyped();
+    void realFileDialogProposesTheLastConfirmedName_data();
     void realFileDialogProposesTheLastConfirmedName();
 };
 
@@ -274,7 +275,9 @@ void TestDialogs::scriptSeesWhatTheCommandSet()
     QCOMPARE(requests[1].initialDir, QString("/q"));
     QCOMPARE(requests[1].title, QString("Loading Model File"));
     QCOMPARE(requests[1].filter, QString("Model File|*.mod"));
-    QCOMPARE(requests[1].proposedFileName, first);
+    // An open dialog never offers the file last chosen, which may be another
+    // pane's: a quick Enter would load it there.
+    QCOMPARE(requests[1].proposedFileName, mode == FileChooser::Mode::Save ? first : QString());
 }
 
 void TestDialogs::realFileDialogTakesTheNameAsTyped_data()
@@ -348,12 +351,20 @@ void TestDialogs::realFileDialogTakesTheNameAsTyped()
                                                         : QFileDialog::AcceptOpen);
 }
 
+void TestDialogs::realFileDialogProposesTheLastConfirmedName_data()
+{
+    QTest::addColumn<FileChooser::Mode>("mode");
+    QTest::newRow("save: the last name") << FileChooser::Mode::Save;
+    QTest::newRow("open: no name, its directory") << FileChooser::Mode::Open;
+}
+
 void TestDialogs::realFileDialogProposesTheLastConfirmedName()
 {
+    QFETCH(FileChooser::Mode, mode);
     QTemporaryDir directory;
     QVERIFY(directory.isValid());
     const QString chosen = QDir::toNativeSeparators(QDir(directory.path()).filePath("a.mod"));
-    FileChooser dialog(FileChooser::Mode::Open, qtFileDialog(nullptr));
+    FileChooser dialog(mode, qtFileDialog(nullptr));
     dialog.setScript([&](const FileChooser::Request &) { return chosen; });
     dialog.setInitialDir(QDir::toNativeSeparators(directory.path()));
     dialog.setTitle("Loading Model File");
@@ -361,14 +372,19 @@ void TestDialogs::realFileDialogProposesTheLastConfirmedName()
     QVERIFY(dialog.run());
     dialog.setScript({});
 
-    QString proposed;
+    QString typedName;
+    QString shownDirectory;
     whenShown<QFileDialog>([&](QFileDialog *fileDialog) {
-        proposed = fileDialog->selectedFiles().value(0);
+        auto *edit = fileDialog->findChild<QLineEdit *>("fileNameEdit");
+        QVERIFY(edit);
+        typedName = edit->text();
+        shownDirectory = fileDialog->directory().path();
         fileDialog->reject();
     });
     QVERIFY(!dialog.run());
 
-    QCOMPARE(QDir::toNativeSeparators(proposed), chosen);
+    QCOMPARE(typedName, mode == FileChooser::Mode::Save ? QString("a.mod") : QString());
+    QCOMPARE(shownDirectory, QDir(directory.path()).path());
     QCOMPARE(dialog.fileName(), chosen);
 }
 

@@ -5,6 +5,7 @@
 #include "StandardOutput.h"
 #include "WindowTest.h"
 #include "estimation/RunningEngine.h"
+#include "platform/DirectoryLock.h"
 #include "ui/AboutWindow.h"
 #include "ui/EditorPane.h"
 #include "ui/EstimatingWindow.h"
@@ -12,7 +13,10 @@
 
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTimer>
@@ -22,6 +26,7 @@
 
 #ifdef Q_OS_UNIX
 #include <csignal>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -71,6 +76,10 @@ private slots:
     void stopEndsTheEngineWithinASecond();
     void stopEndsWhatTheEngineStarted();
     void closingTheMainWindowStopsTheRunAndCloses();
+    void askedToEndDuringARunItStopsTheEngineAndCloses_data();
+    void askedToEndDuringARunItStopsTheEngineAndCloses();
+    void heldEngineDirectoryIsWaitedForAndCanBeGivenUp_data();
+    void heldEngineDirectoryIsWaitedForAndCanBeGivenUp();
     void mainWindowRepaintsAndTakesNoInput();
     void floodKeepsTheWindowTurningAndItsOutputBounded();
 
@@ -250,6 +259,104 @@ void TestEstimatingWindow::closingTheMainWindowStopsTheRunAndCloses()
     // Closed as usual: the settings were written.
     QVERIFY(readBytes(dir_->filePath("Quillbrook.ini")).contains("ProjectName=model"));
     expectMissingLogError();
+}
+
+void TestEstimatingWindow::askedToEndDuringARunItStopsTheEngineAndCloses_data()
+{
+#ifdef Q_OS_UNIX
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+    QTest::newRow("SIGINT") << int(SIGINT);
+#endif
+}
+
+// As closing the window during a run: the engine and what it left behind
+// stopped, the settings written, the window closed; this program lives on.
+void TestEstimatingWindow::askedToEndDuringARunItStopsTheEngineAndCloses()
+{
+#ifdef Q_OS_LINUX
+    QFETCH(int, signalNumber);
+    const QString noted = dir_->filePath("strays.txt");
+    useModel("//standin: strays " + noted.toUtf8() + "\n//standin: sleep 60000\n");
+    const auto notedPids = [&] {
+        QList<pid_t> pids;
+        for (const QByteArray &line : readBytes(noted).split('\n'))
+            if (line.contains(' '))
+                pids.append(pid_t(line.mid(line.indexOf(' ') + 1).toLong()));
+        return pids;
+    };
+    bool sent = false;
+    estimate([&] {
+        if (shownWindow() && !sent && notedPids().size() == 2) {
+            sent = true;
+            ::kill(::getpid(), signalNumber);
+        }
+    });
+
+    QVERIFY(sent);
+    QVERIFY(!form_->isVisible());
+    QVERIFY(readBytes(dir_->filePath("Quillbrook.ini")).contains("ProjectName=model"));
+    for (const pid_t pid : notedPids()) {
+        QTRY_VERIFY_WITH_TIMEOUT(!isAlive(pid), 1000);
+        ::kill(pid, SIGKILL);
+    }
+    expectMissingLogError();
+#else
+    QSKIP("signals and orphans coming back, on Linux");
+#endif
+}
+
+void TestEstimatingWindow::heldEngineDirectoryIsWaitedForAndCanBeGivenUp_data()
+{
+    QTest::addColumn<bool>("givenUp");
+    QTest::newRow("Stop while waiting: nothing done") << true;
+    QTest::newRow("the other run ends: this one goes on") << false;
+}
+
+// Another program's run holds the engine directory: the window says why it
+// waits, and Stop gives the run up before anything was removed or written.
+void TestEstimatingWindow::heldEngineDirectoryIsWaitedForAndCanBeGivenUp()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(bool, givenUp);
+    const QString flock = QStandardPaths::findExecutable("flock");
+    if (flock.isEmpty())
+        QSKIP("needs flock(1) to hold the directory from another process");
+    useModel("");
+    writeBytes(engineDir_ + "/other.rep", "the other run's report");
+    QProcess other;
+    other.start(flock, {"--exclusive", "--close", engineDir_, "sleep", "60"});
+    QVERIFY(other.waitForStarted());
+    auto endOther = qScopeGuard([&] {
+        other.kill();
+        other.waitForFinished();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(!platform::DirectoryLock(engineDir_).tryLock(), 10000);
+
+    QString said;
+    estimate([&] {
+        EstimatingWindow *window = shownWindow();
+        if (!window || !said.isEmpty())
+            return;
+        said = window->outputView->toPlainText();
+        if (givenUp) {
+            QTest::mouseClick(window->stopButton, Qt::LeftButton);
+        } else {
+            other.kill();
+            other.waitForFinished();
+        }
+    });
+
+    QCOMPARE(said, QString("Waiting for the engine directory %1: another ESTIMATE is using it.\n"
+                           "Stop gives this one up.")
+                       .arg(native(engineDir_)));
+    QCOMPARE(QFile::exists(engineDir_ + "/other.rep"), givenUp);
+    QCOMPARE(QFile::exists(projectDir_ + "/model.rep"), !givenUp);
+    QVERIFY(errors_.isEmpty());
+#else
+    QSKIP("needs flock(1)");
+#endif
 }
 
 void TestEstimatingWindow::mainWindowRepaintsAndTakesNoInput()

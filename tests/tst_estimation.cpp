@@ -13,21 +13,31 @@
 #include "project/EngineNames.h"
 #include "platform/FileNameCase.h"
 #include "estimation/EstimationRun.h"
+#include "platform/StandardOutput.h"
 #include "project/ProjectRecord.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #ifdef Q_OS_UNIX
+#include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -58,6 +68,13 @@ void waitQuietly(RunningEngine &engine)
         loop.exec();
 }
 
+// No other run holds the engine directory unless a test says so.
+bool heldNowhere(platform::DirectoryLock &)
+{
+    QTest::qFail("the engine directory was held", __FILE__, __LINE__);
+    return false;
+}
+
 class RecordingPages : public OutputPages {
 public:
     void bringToFront(int page) override { front = page; }
@@ -83,6 +100,7 @@ private slots:
     void logFileIsTheRunsOwnFirst_data();
     void logFileIsTheRunsOwnFirst();
     void inputThatCannotBeWrittenStopsBeforeTheEngine();
+    void readOnlyEngineDirectory_data();
     void readOnlyEngineDirectory();
     void engineThatCannotStartIsReported();
     void namesReachTheEngineWholeAndRunNothing_data();
@@ -90,11 +108,19 @@ private slots:
     void exitCodeAndCrashAreNotErrors_data();
     void exitCodeAndCrashAreNotErrors();
     void engineOutputArrivesWholeAndInOrder();
+    void whatTheEngineLeftIsEndedWithIt_data();
+    void whatTheEngineLeftIsEndedWithIt();
+    void standardOutputNobodyReadsNeitherEndsNorFreezesTheRun_data();
+    void standardOutputNobodyReadsNeitherEndsNorFreezesTheRun();
     void outputTailKeepsTheLastLines_data();
     void outputTailKeepsTheLastLines();
     void elapsedTime_data();
     void elapsedTime();
     void projectInTheEngineDirectoryKeepsItsParameters();
+    void projectInTheEngineDirectoryOnAFullDiskLosesNoFile();
+    void copyBackIntoAFifoFailsAtOnce();
+    void runWaitsForTheEngineDirectoryAnotherProgramHolds_data();
+    void runWaitsForTheEngineDirectoryAnotherProgramHolds();
     void copyBackOnAFullDiskFailsAndKeepsTheProjectFile_data();
     void copyBackOnAFullDiskFailsAndKeepsTheProjectFile();
     void namesThatAreNotPlainAreRefusedBeforeAnythingChanges_data();
@@ -153,7 +179,8 @@ void TestEstimation::cleanup()
 
 void TestEstimation::runEstimation()
 {
-    ::runEstimation({data_, model_, parameters_, report_, log_, statistics_}, pages_, waitQuietly);
+    ::runEstimation({data_, model_, parameters_, report_, log_, statistics_}, pages_, waitQuietly,
+                    heldNowhere);
 }
 
 void TestEstimation::setModelDirectives(const QByteArray &directives)
@@ -319,10 +346,29 @@ void TestEstimation::inputThatCannotBeWrittenStopsBeforeTheEngine()
     QCOMPARE(report_.contents().toByteArray(), QByteArray("\r\n"));
 }
 
+void TestEstimation::readOnlyEngineDirectory_data()
+{
+    QTest::addColumn<QString>("dataEntry");
+    QTest::newRow("no input there") << "none";
+    QTest::newRow("the data an own file, written in place it would stay the old run's") << "own";
+    QTest::newRow("the data a hard link to a file outside") << "hard link";
+}
+
+// An input is a new file that replaces the entry, or an error: written in
+// place, a hard link would carry the data pane into the file outside.
 void TestEstimation::readOnlyEngineDirectory()
 {
 #ifdef Q_OS_UNIX
     QUILLBROOK_RUN_UNPRIVILEGED();
+    QFETCH(QString, dataEntry);
+    const QString outside = root_->path() + "/outside.dat";
+    writeBytes(outside, "outside");
+    if (dataEntry == "hard link")
+        QCOMPARE(::link(QFile::encodeName(outside).constData(),
+                        QFile::encodeName(engineFile("data.dat")).constData()),
+                 0);
+    else if (dataEntry == "own")
+        writeBytes(engineFile("data.dat"), "old");
     QVERIFY(QFile::setPermissions(engineDir_, QFile::ReadOwner | QFile::ExeOwner));
     auto restore = qScopeGuard([&] {
         QFile::setPermissions(engineDir_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -333,6 +379,7 @@ void TestEstimation::readOnlyEngineDirectory()
     } catch (const AppError &error) {
         QCOMPARE(error.message(), QString("Unable to create file \"data.dat\""));
     }
+    QCOMPARE(readBytes(outside), QByteArray("outside"));
 #else
     QSKIP("needs POSIX permissions");
 #endif
@@ -441,6 +488,108 @@ void TestEstimation::engineOutputArrivesWholeAndInOrder()
 #endif
 }
 
+void TestEstimation::whatTheEngineLeftIsEndedWithIt_data()
+{
+    QTest::addColumn<bool>("stopped");
+    QTest::newRow("the engine ends by itself") << false;
+    QTest::newRow("the engine is stopped") << true;
+}
+
+// A child that outlives the engine, and a grandchild in a session of its own
+// that the engine's process group does not reach.
+void TestEstimation::whatTheEngineLeftIsEndedWithIt()
+{
+#ifdef Q_OS_LINUX
+    QFETCH(bool, stopped);
+    const QString noted = root_->path() + "/strays.txt";
+    setModelDirectives("//standin: strays " + noted.toUtf8() + "\r\n"
+                       + (stopped ? "//standin: sleep 600000\r\n" : ""));
+    const auto notedPids = [&] {
+        QList<pid_t> pids;
+        for (const QByteArray &line : readBytes(noted).split('\n')) {
+            if (line.startsWith("child ") || line.startsWith("grandchild "))
+                pids.append(pid_t(line.mid(line.indexOf(' ') + 1).toLong()));
+        }
+        return pids;
+    };
+    const auto isAlive = [](pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; };
+
+    const QString error = errorOf([&] {
+        ::runEstimation({data_, model_, parameters_, report_, log_, statistics_}, pages_,
+                        [&](RunningEngine &engine) {
+                            // Both noted before the engine's end is looked at.
+                            for (QDeadlineTimer deadline(20000);
+                                 notedPids().size() < 2 && !deadline.hasExpired();)
+                                QThread::msleep(10);
+                            if (stopped)
+                                engine.stop();
+                            waitQuietly(engine);
+                        },
+                        heldNowhere);
+    });
+
+    const QList<pid_t> pids = notedPids();
+    QList<pid_t> alive;
+    for (const pid_t pid : pids) {
+        if (isAlive(pid))
+            alive.append(pid);
+        ::kill(pid, SIGKILL);
+    }
+    QCOMPARE(pids.size(), 2);
+    QCOMPARE(alive, QList<pid_t>());
+    QCOMPARE(error, stopped ? QString("Unable to open file \"model.log\"") : QString("<no error>"));
+#else
+    QSKIP("orphans come back to this program on Linux only");
+#endif
+}
+
+void TestEstimation::standardOutputNobodyReadsNeitherEndsNorFreezesTheRun_data()
+{
+    QTest::addColumn<bool>("readerGone");
+    QTest::newRow("the reader gone (quillbrook | head -c1)") << true;
+    QTest::newRow("a reader that never reads") << false;
+}
+
+// As the program does at start-up; a broken pipe would otherwise end this
+// test program. A watchdog drains a pipe the run waits on, so that the test
+// fails rather than hangs.
+void TestEstimation::standardOutputNobodyReadsNeitherEndsNorFreezesTheRun()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(bool, readerGone);
+    platform::ignoreBrokenPipes();
+    setModelDirectives("//standin: flood 4\r\n");
+    std::atomic<bool> finished{false};
+    std::atomic<bool> drained{false};
+    {
+        StandardOutputToPipe output;
+        if (readerGone)
+            output.closeReadEnd();
+        std::thread watchdog([&, readEnd = output.readEnd()] {
+            for (QDeadlineTimer deadline(20000); !finished; QThread::msleep(10)) {
+                if (readEnd < 0 || !deadline.hasExpired())
+                    continue;
+                drained = true;
+                char buffer[65536];
+                (void)::read(readEnd, buffer, sizeof buffer);
+            }
+        });
+        auto stopWatchdog = qScopeGuard([&] {
+            finished = true;
+            watchdog.join();
+        });
+
+        runEstimation();
+    }
+
+    QVERIFY2(!drained, "the run waited for the standard output's reader");
+    QVERIFY(report_.contents().toByteArray().contains("stand-in"));
+    QVERIFY(QFile::exists(projectFile("model.rep")));
+#else
+    QSKIP("needs POSIX pipes");
+#endif
+}
+
 void TestEstimation::outputTailKeepsTheLastLines_data()
 {
     QTest::addColumn<QList<QByteArray>>("chunks");
@@ -506,6 +655,139 @@ void TestEstimation::projectInTheEngineDirectoryKeepsItsParameters()
     QCOMPARE(readBytes(engineFile("model.rep")), report_.contents().toByteArray());
 }
 
+// The inputs cannot be written: every file of the project is still there,
+// as it was, for none was removed before its new copy was written.
+void TestEstimation::projectInTheEngineDirectoryOnAFullDiskLosesNoFile()
+{
+    QUILLBROOK_MOUNT_SMALL_DISK(disk, 64);
+    engineDir_ = disk.path();
+    Init.BiogemePath = engineDir_;
+    Init.Path = engineDir_;
+    QVERIFY(QFile::link(STANDIN_ENGINE, engineFile("biogeme.exe")));
+    const QMap<QString, QByteArray> project{{"data.dat", "id\tchoice\r\n9\t9\r\n"},
+                                            {"model.mod", "// the saved model\r\n"},
+                                            {"model.par", "[Parameters]\r\nbeta 1\r\n"},
+                                            {"model.rep", "the last report\r\n"}};
+    for (auto file = project.begin(); file != project.end(); ++file)
+        writeBytes(engineFile(file.key()), file.value());
+    data_ = MemoryTextPane(kData.repeated(300 * 1024 / kData.size()));
+    fillDisk(engineDir_);
+    // Read-only, so that the clean-up leaves it and the disk stays full.
+    QVERIFY(QFile::setPermissions(engineFile("filler"), QFile::ReadOwner));
+
+    QCOMPARE(errorOf([&] { runEstimation(); }), QString("Stream write error"));
+
+    for (auto file = project.begin(); file != project.end(); ++file)
+        QCOMPARE(readBytes(engineFile(file.key())), file.value());
+}
+
+// The project's report replaced by a FIFO nobody reads: the copy-back fails
+// at once. A watchdog opens the FIFO for a copy that waits, so that the test
+// fails rather than hangs.
+void TestEstimation::copyBackIntoAFifoFailsAtOnce()
+{
+#ifdef Q_OS_UNIX
+    const QString fifo = projectFile("model.rep");
+    QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    std::atomic<bool> finished{false};
+    std::atomic<bool> released{false};
+    std::thread watchdog([&] {
+        int reader = -1;
+        for (QDeadlineTimer deadline(20000); !finished; QThread::msleep(10)) {
+            if (reader < 0 && deadline.hasExpired()) {
+                released = true;
+                reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+            }
+            char buffer[4096];
+            while (reader >= 0 && ::read(reader, buffer, sizeof buffer) > 0) {
+            }
+        }
+        if (reader >= 0)
+            ::close(reader);
+    });
+
+    const QString error = errorOf([&] { runEstimation(); });
+    finished = true;
+    watchdog.join();
+
+    QVERIFY2(!released, "the copy-back waited for a reader");
+    QCOMPARE(error, QString("Unable to create file \"%1\"").arg(fifo));
+    QCOMPARE(readBytes(projectFile("model.mod")), kModel);
+    QVERIFY(!QFileInfo(fifo).isFile());
+#else
+    QSKIP("needs FIFOs");
+#endif
+}
+
+void TestEstimation::runWaitsForTheEngineDirectoryAnotherProgramHolds_data()
+{
+    QTest::addColumn<bool>("givenUp");
+    QTest::newRow("the other run ends, this one goes on") << false;
+    QTest::newRow("the wait given up: nothing done") << true;
+}
+
+// Another program holds the engine directory, as a run of a second
+// Quillbrook would: until it lets go, nothing is removed, written or run.
+void TestEstimation::runWaitsForTheEngineDirectoryAnotherProgramHolds()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(bool, givenUp);
+    const QString flock = QStandardPaths::findExecutable("flock");
+    if (flock.isEmpty())
+        QSKIP("needs flock(1) to hold the directory from another process");
+    const QString record = root_->path() + "/record.txt";
+    setModelDirectives("//standin: record " + record.toUtf8() + "\r\n");
+    writeBytes(engineFile("other.rep"), "the other run's report");
+    QProcess other;
+    other.start(flock, {"--exclusive", "--close", engineDir_, "sleep", "60"});
+    QVERIFY(other.waitForStarted());
+    auto endOther = qScopeGuard([&] {
+        other.kill();
+        other.waitForFinished();
+    });
+    for (QDeadlineTimer deadline(10000); !deadline.hasExpired(); QThread::msleep(10)) {
+        platform::DirectoryLock probe(engineDir_);
+        if (!probe.tryLock())
+            break;
+    }
+    const auto before = snapshot(root_->path());
+
+    int waits = 0;
+    QMap<QString, QByteArray> seenWhileWaiting;
+    const QString error = errorOf([&] {
+        ::runEstimation({data_, model_, parameters_, report_, log_, statistics_}, pages_,
+                        waitQuietly, [&](platform::DirectoryLock &lock) {
+                            ++waits;
+                            seenWhileWaiting = snapshot(root_->path());
+                            if (givenUp)
+                                return false;
+                            other.kill();
+                            other.waitForFinished();
+                            for (QDeadlineTimer deadline(10000); !deadline.hasExpired();
+                                 QThread::msleep(10)) {
+                                if (lock.tryLock())
+                                    return true;
+                            }
+                            return false;
+                        });
+    });
+
+    QCOMPARE(error, QString("<no error>"));
+    QCOMPARE(waits, 1);
+    QCOMPARE(seenWhileWaiting, before);
+    if (givenUp) {
+        QCOMPARE(snapshot(root_->path()), before);
+        QCOMPARE(report_.contents().toByteArray(), QByteArray("\r\n"));
+    } else {
+        QVERIFY(QFile::exists(record));
+        QVERIFY(!QFile::exists(engineFile("other.rep")));
+        QVERIFY(report_.contents().toByteArray().contains("stand-in"));
+    }
+#else
+    QSKIP("needs flock(1)");
+#endif
+}
+
 void TestEstimation::copyBackOnAFullDiskFailsAndKeepsTheProjectFile_data()
 {
     QTest::addColumn<int>("size");
@@ -554,6 +836,12 @@ void TestEstimation::namesThatAreNotPlainAreRefusedBeforeAnythingChanges_data()
     QTest::newRow("empty data name") << "DataName" << "" << notAName;
     QTest::newRow("dot") << "DataName" << "." << notAName;
     QTest::newRow("dot dot") << "DataName" << ".." << notAName;
+    const QString projectFile = "is the name of the project's model, parameter, report, log or statistics file";
+    QTest::newRow("data named as the report") << "DataName" << "model.rep" << projectFile;
+    QTest::newRow("data named as the log") << "DataName" << "model.log" << projectFile;
+    QTest::newRow("data named as the statistics") << "DataName" << "model.sta" << projectFile;
+    QTest::newRow("data named as the model") << "DataName" << "model.mod" << projectFile;
+    QTest::newRow("data named as the parameters") << "DataName" << "model.par" << projectFile;
     QTest::newRow("project outside") << "ProjectName" << "../victim/model" << separator;
     QTest::newRow("empty project name") << "ProjectName" << "" << notAName;
 }

@@ -5,6 +5,7 @@
 #include "core/AppError.h"
 #include "MemoryTextPane.h"
 #include "project/ProjectDocuments.h"
+#include "platform/FileNameCase.h"
 #include "project/ProjectRecord.h"
 
 #include <QDir>
@@ -74,6 +75,10 @@ private slots:
     void saveModelWritesParametersBesideIt();
     void saveAsWritesOneFile_data();
     void saveAsWritesOneFile();
+    void saveAsAddsThePaneSuffixToANameWithout_data();
+    void saveAsAddsThePaneSuffixToANameWithout();
+    void theDataFileIsRefusedForTheModel_data();
+    void theDataFileIsRefusedForTheModel();
     void cancelKeepsPanesAndNames_data();
     void cancelKeepsPanesAndNames();
     void saveProjectWritesTheReportUnderTheNamesAfterTheDialog_data();
@@ -132,10 +137,14 @@ void TestProjectDocuments::loadModel_data()
     QTest::addColumn<QByteArray>("parameters");
     QTest::newRow("matching parameters") << "mnl.mod" << "mnl.par" << "mnl" << QByteArray("own\r\n");
     QTest::newRow("default parameters") << "mnl.mod" << "" << "mnl" << kDefaultParameters;
-    QTest::newRow("no .mod: four characters dropped")
-        << "mymodel" << "mym.par" << "mym" << QByteArray("own\r\n");
-    QTest::newRow("no .mod, default parameters") << "mymodel" << "mymodel.par" << "mym"
+    QTest::newRow("no .mod: the whole name")
+        << "mymodel" << "mymodel.par" << "mymodel" << QByteArray("own\r\n");
+    QTest::newRow("no .mod, default parameters") << "mymodel" << "mym.par" << "mymodel"
                                                  << kDefaultParameters;
+    const bool ignoresCase = platform::kFileNameCase == Qt::CaseInsensitive;
+    QTest::newRow("suffix in capitals, by the platform's rule")
+        << "MNL.MOD" << (ignoresCase ? "MNL.par" : "MNL.MOD.par")
+        << (ignoresCase ? "MNL" : "MNL.MOD") << QByteArray("own\r\n");
 }
 
 void TestProjectDocuments::loadModel()
@@ -280,6 +289,81 @@ void TestProjectDocuments::saveAsWritesOneFile()
     QCOMPARE(f_->paneTexts(), kUntouchedPanes);
     QCOMPARE(fieldsOf(Init), expected);
     QCOMPARE(f_->names.calls, QList<QStringList>{expected});
+}
+
+void TestProjectDocuments::saveAsAddsThePaneSuffixToANameWithout_data()
+{
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("written");
+    QTest::addColumn<QString>("projectName");
+    QTest::newRow("model") << int(PaneTag::Model) << "MNL_agecar"
+                           << QStringList{"MNL_agecar.mod", "MNL_agecar.par"} << "MNL_agecar";
+    QTest::newRow("model with a suffix of its own") << int(PaneTag::Model) << "mnl.v2"
+                                                    << QStringList{"mnl.v2", "mnl.v2.par"} << "mnl.v2";
+    QTest::newRow("report") << int(PaneTag::Report) << "copy" << QStringList{"copy.rep"} << "model";
+    QTest::newRow("data: its name as typed") << int(PaneTag::Data) << "survey" << QStringList{"survey"}
+                                             << "model";
+}
+
+void TestProjectDocuments::saveAsAddsThePaneSuffixToANameWithout()
+{
+    QFETCH(int, tag);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, written);
+    QFETCH(QString, projectName);
+    f_->saveDialog.answers = {in(otherDir_, typed)};
+
+    f_->documents.saveAs(tag);
+
+    QCOMPARE(filesIn(otherDir_), written);
+    QCOMPARE(Init.ProjectName, projectName);
+}
+
+void TestProjectDocuments::theDataFileIsRefusedForTheModel_data()
+{
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<QString>("dataName");
+    QTest::addColumn<QString>("chosenName");
+    QTest::addColumn<QString>("refusedName");
+    QTest::newRow("loaded as the model") << false << "travel.dat" << "travel.dat" << "travel.dat";
+    QTest::newRow("loaded as the model through a link") << false << "travel.dat" << "link.mod"
+                                                        << "link.mod";
+    QTest::newRow("its parameters would be the data") << false << "m.par" << "m.mod" << "m.par";
+    QTest::newRow("saved over by the model") << true << "travel.dat" << "travel.dat" << "travel.dat";
+    QTest::newRow("saved over by the parameters") << true << "m.par" << "m.mod" << "m.par";
+}
+
+// Load Project: data chosen, then Enter in the model dialog on that same file.
+void TestProjectDocuments::theDataFileIsRefusedForTheModel()
+{
+    QFETCH(bool, save);
+    QFETCH(QString, dataName);
+    QFETCH(QString, chosenName);
+    QFETCH(QString, refusedName);
+    const QByteArray data("id choice\r\n1 2\r\n");
+    writeBytes(in(projectDir_, dataName), data);
+    writeBytes(in(projectDir_, "m.mod"), "model\r\n");
+    QVERIFY(QFile::link(in(projectDir_, dataName), in(projectDir_, "link.mod")));
+    Init.DataName = dataName;
+    (save ? f_->saveDialog : f_->openDialog).answers = {in(projectDir_, chosenName)};
+    const QStringList before = fieldsOf(Init);
+    const QStringList filesBefore = filesIn(projectDir_);
+
+    const QString error = errorOf([&] {
+        if (save)
+            f_->documents.saveAs(PaneTag::Model);
+        else
+            f_->documents.load(PaneTag::Model);
+    });
+
+    QCOMPARE(error, QString("The file \"%1\" is the project's data file: it was not taken for the "
+                            "model or its parameters")
+                        .arg(in(projectDir_, refusedName)));
+    QCOMPARE(f_->paneTexts(), kUntouchedPanes);
+    QCOMPARE(fieldsOf(Init), before);
+    QCOMPARE(filesIn(projectDir_), filesBefore);
+    QCOMPARE(readBytes(in(projectDir_, dataName)), data);
 }
 
 void TestProjectDocuments::cancelKeepsPanesAndNames_data()

@@ -19,13 +19,16 @@ void TestProjectRecord::namesFromAChosenFile_data()
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QString>("projectName");
     QTest::newRow("model") << "/work/mnl.mod" << "/work" << "mnl.mod" << "mnl";
-    QTest::newRow("last four dropped unseen") << "/work/mymodel" << "/work" << "mymodel" << "mym";
+    // Only a final ".mod" is dropped: any other name is the project's whole.
+    QTest::newRow("no .mod: the whole name") << "/work/mymodel" << "/work" << "mymodel" << "mymodel";
     QTest::newRow("data extension kept") << "/work/survey.txt" << "/work" << "survey.txt"
-                                         << "survey";
-    QTest::newRow("root keeps its separator") << "/data.dat" << "/" << "data.dat" << "data";
+                                         << "survey.txt";
+    QTest::newRow("root keeps its separator") << "/data.dat" << "/" << "data.dat" << "data.dat";
     QTest::newRow("dots in directory") << "/a.b/c.d/m.mod" << "/a.b/c.d" << "m.mod" << "m";
-    QTest::newRow("name shorter than four") << "/w/ab" << "/w" << "ab" << "";
-    QTest::newRow("blank in the name") << "/w/my data.dat" << "/w" << "my data.dat" << "my data";
+    QTest::newRow("name shorter than four") << "/w/ab" << "/w" << "ab" << "ab";
+    QTest::newRow(".mod inside the name") << "/w/a.mod.bak" << "/w" << "a.mod.bak" << "a.mod.bak";
+    QTest::newRow("only the suffix") << "/w/.mod" << "/w" << ".mod" << "";
+    QTest::newRow("blank in the name") << "/w/my data.mod" << "/w" << "my data.mod" << "my data";
     QTest::newRow("non-ascii") << "/d\u00e9j\u00e0/\u00fcml.mod" << "/d\u00e9j\u00e0"
                                << "\u00fcml.mod" << "\u00fcml";
 }

@@ -50,6 +50,11 @@ public:
     void setLeftPagesWidth(int width) override { leftPages = width; }
     void showFirstPages() override { ++firstPagesShown; }
     QSize screenSize() const override { return kScreen; }
+    QRect availableArea(const QPoint &) const override { return available; }
+    QMargins frameMargins() const override { return frame; }
+
+    QRect available{QPoint(0, 0), kScreen};
+    QMargins frame;
 };
 
 struct Fixture {
@@ -78,6 +83,8 @@ private slots:
 
     void firstStartInAFreshDirectory();
     void savedProjectLoadsSilentlyAndComesBackUnchanged();
+    void windowIsKeptOnTheScreenItLandsOn_data();
+    void windowIsKeptOnTheScreenItLandsOn();
     void engineDirectoryNeedsItsMarker_data();
     void engineDirectoryNeedsItsMarker();
     void shutDownWritesTheWholeFile();
@@ -157,6 +164,54 @@ void TestSession::firstStartInAFreshDirectory()
     QCOMPARE(f_->namesShown.last(), expected);
     // Reading the settings creates nothing; only shut-down writes.
     QCOMPARE(entriesIn(appDir_), QStringList{"default.par"});
+}
+
+void TestSession::windowIsKeptOnTheScreenItLandsOn_data()
+{
+    QTest::addColumn<QByteArray>("stored");  // Left, Top, Width, Height
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QMargins>("frame");
+    QTest::addColumn<QRect>("expected");
+    const QRect screen(QPoint(0, 0), kScreen);
+    QTest::newRow("fits: as stored") << QByteArray("40,50,800,600") << screen << QMargins()
+                                     << QRect(40, 50, 800, 600);
+    QTest::newRow("top and height at the integer's end")
+        << QByteArray("1,2147483647,800,2147483647") << screen << QMargins() << QRect(1, 0, 800, 767);
+    QTest::newRow("left and width at the integer's end")
+        << QByteArray("2147483647,5,2147483647,600") << screen << QMargins() << QRect(0, 5, 1365, 600);
+    QTest::newRow("off to the left and above") << QByteArray("-2147483648,-9000,800,600") << screen
+                                               << QMargins() << QRect(0, 0, 800, 600);
+    QTest::newRow("no size at all") << QByteArray("10,10,0,-5") << screen << QMargins()
+                                    << QRect(10, 10, 1, 1);
+    // A window closed at the screen's full size grew beyond it by its frame.
+    QTest::newRow("the frame included") << QByteArray("1,1,1438,898") << QRect(0, 0, 1440, 900)
+                                        << QMargins(1, 24, 1, 1) << QRect(0, 0, 1438, 875);
+    QTest::newRow("on a second screen, its panel left out")
+        << QByteArray("1500,-20,800,2000") << QRect(1440, 30, 1280, 994) << QMargins(2, 20, 2, 2)
+        << QRect(1500, 30, 800, 972);
+}
+
+void TestSession::windowIsKeptOnTheScreenItLandsOn()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QRect, available);
+    QFETCH(QMargins, frame);
+    QFETCH(QRect, expected);
+    const QList<QByteArray> values = stored.split(',');
+    writeBytes(in(appDir_, "Quillbrook.ini"),
+               "[General]\r\nLeft=" + values[0] + "\r\nTop=" + values[1] + "\r\nWidth=" + values[2]
+                   + "\r\nHeight=" + values[3] + "\r\n");
+    f_->window.available = available;
+    f_->window.frame = frame;
+
+    f_->session.startUp(f_->window, f_->documents);
+
+    QCOMPARE(f_->window.windowBounds, expected);
+    // What is written back is the window as placed, never a wrapped value.
+    f_->session.shutDown(f_->window);
+    const QByteArray written = readBytes(in(appDir_, "Quillbrook.ini"));
+    QVERIFY2(written.contains(QStringLiteral("Height=%1\r\n").arg(expected.height()).toUtf8()),
+             written.constData());
 }
 
 void TestSession::savedProjectLoadsSilentlyAndComesBackUnchanged()

@@ -72,6 +72,8 @@ private slots:
     void valueThatIsNotUtf8IsWrittenBackUnchanged();
     void valueThatWouldNotReadBackIsRefused_data();
     void valueThatWouldNotReadBackIsRefused();
+    void keyLineThatWouldNotReadBackIsRefused_data();
+    void keyLineThatWouldNotReadBackIsRefused();
 
 private:
     QString path(const QString &name) const { return dir_->filePath(name); }
@@ -301,7 +303,7 @@ void TestSettingsFile::readsIntegers()
 
     QCOMPARE(settingsInteger(text.toUtf8(), 13), expected);
     // Blanks around a value never reach the file: the parser trims them.
-    if (!SettingsFile::canStore(text))
+    if (!SettingsFile::canStore(QStringLiteral("Width"), text))
         return;
     SettingsFile ini(path(QStringLiteral("Quillbrook.ini")));
     ini.writeString(QStringLiteral("General"), QStringLiteral("Width"), text);
@@ -529,7 +531,7 @@ void TestSettingsFile::valueThatWouldNotReadBackIsRefused()
     const QByteArray contents("[General]\r\nPath=/old\r\n");
     QVERIFY(writeBytes(name, contents));
     SettingsFile ini(name);
-    QVERIFY(!SettingsFile::canStore(value));
+    QVERIFY(!SettingsFile::canStore(QStringLiteral("Path"), value));
 
     const QString message = errorMessage([&] {
         ini.writeString(QStringLiteral("General"), QStringLiteral("Path"), value);
@@ -544,6 +546,41 @@ void TestSettingsFile::valueThatWouldNotReadBackIsRefused()
     // Inner blanks and other bytes are stored as they are.
     ini.writeString(QStringLiteral("General"), QStringLiteral("Path"), QStringLiteral("a b\t;c"));
     QCOMPARE(fileBytes(name), QByteArray("[General]\r\nPath=a b\t;c\r\n"));
+}
+
+// The key and the value together make the line: each may be harmless alone.
+void TestSettingsFile::keyLineThatWouldNotReadBackIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<bool>("storable");
+    QTest::newRow("a line that reads as a section header") << QByteArray("[a") << QByteArray("b]") << false;
+    QTest::newRow("a key that starts a comment") << QByteArray(";a") << QByteArray("b") << false;
+    QTest::newRow("a key holding \"=\"") << QByteArray("a=b") << QByteArray("c") << false;
+    QTest::newRow("a key with a trailing blank") << QByteArray("a ") << QByteArray("b") << false;
+    QTest::newRow("a key with a line break") << QByteArray("a\nb") << QByteArray("c") << false;
+    QTest::newRow("\"[\" in the key alone") << QByteArray("[a") << QByteArray("b") << true;
+    QTest::newRow("\"]\" in the value alone") << QByteArray("a") << QByteArray("b]") << true;
+    QTest::newRow("\"=\" and \";\" in the value") << QByteArray("a") << QByteArray(";b=c") << true;
+}
+
+void TestSettingsFile::keyLineThatWouldNotReadBackIsRefused()
+{
+    QFETCH(QByteArray, key);
+    QFETCH(QByteArray, value);
+    QFETCH(bool, storable);
+    SettingsDocument document = SettingsDocument::parse("[General]\r\nLeft=3\r\n");
+    const SettingsDocument before = document;
+
+    QCOMPARE(document.setValue("General", key, value), storable);
+
+    if (storable) {
+        const SettingsDocument reread = SettingsDocument::parse(document.serialize());
+        QCOMPARE(reread.value("General", key), std::optional<QByteArray>(value));
+        QVERIFY(reread == document);
+    } else {
+        QVERIFY(document == before);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFile)

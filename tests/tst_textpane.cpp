@@ -15,8 +15,18 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QThread>
+
+#include <atomic>
+#include <csignal>
+#include <thread>
+
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 class TestTextPane : public QObject {
@@ -45,6 +55,10 @@ private slots:
     void inPlaceSaveThatDoesNotFitLeavesTheFileWhole_data();
     void inPlaceSaveThatDoesNotFitLeavesTheFileWhole();
     void inPlaceSaveNeverFollowsALink();
+    void inPlaceSaveRefusesAFileWithOtherLinks();
+    void inPlaceSaveRefusesAnotherUsersFile();
+    void saveToAPipeNeverWaits_data();
+    void saveToAPipeNeverWaits();
     void loadOfAnythingButARegularFileFailsAtOnce_data();
     void loadOfAnythingButARegularFileFailsAtOnce();
     void loadWithLinksRefused();
@@ -394,6 +408,131 @@ void TestTextPane::inPlaceSaveNeverFollowsALink()
     QCOMPARE(readBytes(locked + "/target.dat"), QByteArray("old"));
 #else
     QSKIP("needs POSIX permissions");
+#endif
+}
+
+// Written in place, the file would change under its other name, outside.
+void TestTextPane::inPlaceSaveRefusesAFileWithOtherLinks()
+{
+#ifdef Q_OS_UNIX
+    QUILLBROOK_RUN_UNPRIVILEGED();
+    QTemporaryDir dir;
+    const QString locked = dir.filePath("locked");
+    QVERIFY(QDir().mkdir(locked));
+    writeBytes(dir.filePath("outside.dat"), "outside");
+    QVERIFY(::link(QFile::encodeName(dir.filePath("outside.dat")).constData(),
+                   QFile::encodeName(locked + "/data.dat").constData())
+            == 0);
+    QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
+    auto unlock = qScopeGuard([&] {
+        QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+
+    QCOMPARE(errorOf([&] { MemoryTextPane("new\r\n").save(locked + "/data.dat"); }),
+             QString("Unable to create file \"%1\"").arg(locked + "/data.dat"));
+    QCOMPARE(readBytes(dir.filePath("outside.dat")), QByteArray("outside"));
+#else
+    QSKIP("needs POSIX permissions");
+#endif
+}
+
+// Root's file, open to every user for writing, in a directory only root may
+// write: the user may write it, but it is not the user's to replace.
+void TestTextPane::inPlaceSaveRefusesAnotherUsersFile()
+{
+#ifdef Q_OS_UNIX
+    if (runningAsRoot()) {
+        QTemporaryDir shared;
+        QVERIFY(QFile::setPermissions(shared.path(), QFile::ReadOwner | QFile::WriteOwner
+                                                         | QFile::ExeOwner | QFile::ReadOther
+                                                         | QFile::ExeOther));
+        writeBytes(shared.path() + "/model.mod", "root's");
+        QCOMPARE(chmod(QFile::encodeName(shared.path() + "/model.mod").constData(), 0666), 0);
+        QUILLBROOK_RUN_UNPRIVILEGED_IN(shared.path());
+    }
+    const QString shared = preparedByRoot();
+    if (shared.isEmpty())
+        QSKIP("needs root to make another user's file");
+
+    QCOMPARE(errorOf([&] { MemoryTextPane("new\r\n").save(shared + "/model.mod"); }),
+             QString("Unable to create file \"%1\"").arg(shared + "/model.mod"));
+    QCOMPARE(readBytes(shared + "/model.mod"), QByteArray("root's"));
+#else
+    QSKIP("needs POSIX permissions");
+#endif
+}
+
+void TestTextPane::saveToAPipeNeverWaits_data()
+{
+    QTest::addColumn<QString>("reader");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("no reader") << "none" << 6 << "Unable to create file \"%1\"";
+    QTest::newRow("a link to a FIFO without a reader") << "link" << 6 << "Unable to create file \"%1\"";
+    QTest::newRow("a reader that never reads, more than the pipe holds")
+        << "idle" << 4 * 1024 * 1024 << "Stream write error";
+    QTest::newRow("a reader, a text the pipe holds") << "idle" << 6 << "<no error>";
+}
+
+// The save runs on a thread of its own, so that a wait fails the test rather
+// than hanging it: the test then opens the other end to let it go.
+void TestTextPane::saveToAPipeNeverWaits()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(QString, reader);
+    QFETCH(int, size);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("model.rep");
+    QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString name = reader == "link" ? dir.filePath("link.rep") : fifo;
+    if (reader == "link")
+        QVERIFY(QFile::link(fifo, name));
+    const int readEnd = reader == "idle"
+                            ? ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK)
+                            : -1;
+    auto closeReadEnd = qScopeGuard([&] {
+        if (readEnd >= 0)
+            ::close(readEnd);
+    });
+    const QByteArray text = QByteArray("text\r\n").repeated(size / 6).left(size);
+    // A save let go below may write after its releasing reader has gone.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    QString message;
+    std::atomic<bool> done{false};
+    std::thread saving([&] {
+        message = errorOf([&] { MemoryTextPane(text).save(name); });
+        done = true;
+    });
+    QDeadlineTimer deadline(10000);
+    while (!done && !deadline.hasExpired())
+        QThread::msleep(10);
+    const bool waited = !done;
+    // Lets a waiting save go: a reader for the open, a drain for the write.
+    for (QDeadlineTimer drain(10000); !done && !drain.hasExpired(); QThread::msleep(10)) {
+        const int release = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+        char buffer[65536];
+        while (release >= 0 && ::read(release, buffer, sizeof buffer) > 0) {
+        }
+        if (readEnd >= 0)
+            while (::read(readEnd, buffer, sizeof buffer) > 0) {
+            }
+        if (release >= 0)
+            ::close(release);
+    }
+    saving.join();
+
+    QVERIFY2(!waited, "the save waited for the other end of the pipe");
+    QCOMPARE(message, error.arg(name));
+    if (error == "<no error>") {
+        QByteArray got(size + 1, '\0');
+        QCOMPARE(::read(readEnd, got.data(), size_t(got.size())), ssize_t(size));
+        QCOMPARE(got.left(size), text);
+    }
+    QVERIFY(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
+#else
+    QSKIP("needs FIFOs");
 #endif
 }
 

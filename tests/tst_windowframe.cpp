@@ -123,7 +123,8 @@ private slots:
     void cleanup();
 
     void settingsPlaceTheFrameAndSizeTheClient();
-    void firstStartPutsTheFrameAtTheScreensCorner();
+    void windowIsKeptOnTheScreenFrameIncluded_data();
+    void windowIsKeptOnTheScreenFrameIncluded();
     void movedWindowWritesItsFramesCorner();
 
 private:
@@ -213,17 +214,43 @@ void TestWindowFrame::settingsPlaceTheFrameAndSizeTheClient()
     QCOMPARE(readBytes(dir_->filePath("Quillbrook.ini")), settings);
 }
 
-void TestWindowFrame::firstStartPutsTheFrameAtTheScreensCorner()
+void TestWindowFrame::windowIsKeptOnTheScreenFrameIncluded_data()
 {
-    // No settings: the frame at (1, 1), the client area the screen's size
-    // less 2 each way, so the framed window is larger than the screen.
+    QTest::addColumn<QByteArray>("stored"); // Left, Top, Width, Height; empty: no settings
+    QTest::newRow("first start: the screen's size less 2") << QByteArray();
+    QTest::newRow("top and height at the integer's end") << QByteArray("1,2147483647,700,2147483647");
+    QTest::newRow("closed at the screen's full size") << QByteArray("0,0,@W@,@H@");
+    QTest::newRow("off the screen to the left") << QByteArray("-5000,40,700,500");
+}
+
+// Whatever the settings say, the frame, title bar included, stays inside
+// the screen's free area, and the client area is as large as that allows.
+void TestWindowFrame::windowIsKeptOnTheScreenFrameIncluded()
+{
+    QFETCH(QByteArray, stored);
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    stored.replace("@W@", QByteArray::number(available.width()));
+    stored.replace("@H@", QByteArray::number(available.height()));
+    if (!stored.isEmpty()) {
+        const QList<QByteArray> values = stored.split(',');
+        writeBytes(dir_->filePath("Quillbrook.ini"),
+                   "[Project]\r\nDataName=survey.dat\r\nProjectName=mnl\r\n\r\n[General]\r\nPath="
+                       + project_.toUtf8() + "\r\nBiogemePath=" + engine_.toUtf8() + "\r\nLeft="
+                       + values[0] + "\r\nTop=" + values[1] + "\r\nWidth=" + values[2]
+                       + "\r\nHeight=" + values[3] + "\r\n");
+    }
+
     startAndShow(*form_);
-    QCOMPARE(dialogs_.size(), 2);
-    const QSize screen = QGuiApplication::primaryScreen()->size();
     const Placement placed = settledPlacement(*form_);
-    QCOMPARE(placed.frame.topLeft(), QPoint(1, 1));
-    QCOMPARE(placed.client.size(), screen - QSize(2, 2));
+    QVERIFY2(available.contains(placed.frame),
+             qPrintable(QStringLiteral("frame %1,%2 %3x%4")
+                            .arg(placed.frame.x())
+                            .arg(placed.frame.y())
+                            .arg(placed.frame.width())
+                            .arg(placed.frame.height())));
     QVERIFY(placed.client.top() > placed.frame.top());
+    if (stored.isEmpty() || stored.startsWith("0,0"))
+        QCOMPARE(placed.frame.size(), available.size());
 }
 
 void TestWindowFrame::movedWindowWritesItsFramesCorner()

@@ -1,3 +1,4 @@
+#include "platform/StandardOutput.h"
 #include "ui/AboutWindow.h"
 #include "ui/MainWindow.h"
 
@@ -22,6 +23,9 @@ void declareNotDpiAware()
 int main(int argc, char *argv[])
 {
     declareNotDpiAware();
+    // The engine's output is copied on to a standard output that a launcher
+    // may have piped into a reader that is gone.
+    platform::ignoreBrokenPipes();
     QApplication application(argc, argv);
 
     Form1 = new TForm1;

@@ -38,6 +38,13 @@ AppError AppError::notAPlainFileName(const QString &key, const QString &value, c
                         .arg(key, value, why));
 }
 
+AppError AppError::isTheDataFile(const QString &fileName)
+{
+    return AppError(QStringLiteral("The file \"%1\" is the project's data file: it was not taken "
+                                   "for the model or its parameters")
+                        .arg(fileName));
+}
+
 AppError AppError::unstorableSetting(const QString &key, const QString &value)
 {
     return AppError(QStringLiteral("The settings key %1 was not written: its value \"%2\" holds "

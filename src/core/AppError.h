@@ -20,6 +20,9 @@ public:
     // or over a kept file; why says what is wrong with it.
     static AppError notAPlainFileName(const QString &key, const QString &value,
                                       const QString &why);
+    // A file chosen for the model or its parameters that is the project's
+    // data file.
+    static AppError isTheDataFile(const QString &fileName);
     // A value that would not read back as written.
     static AppError unstorableSetting(const QString &key, const QString &value);
 

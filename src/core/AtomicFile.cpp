@@ -32,11 +32,12 @@ void finishWriting(QFileDevice &file)
 }
 
 // A device or pipe cannot be replaced by a renamed temporary file (and must
-// not be: the rename would put a plain file in its place); it is written to.
+// not be: the rename would put a plain file in its place); it is written to,
+// never waiting for a reader.
 void writeToDevice(const QString &fileName, QByteArrayView bytes)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    QFile file;
+    if (!platform::openDeviceForWriting(file, fileName))
         throw AppError::unableToCreateFile(fileName);
     writeAll(file, bytes);
 }
@@ -101,17 +102,16 @@ void replaceFile(const QString &fileName, QByteArrayView bytes, DirectWriteFallb
     }
 }
 
-// Never through a link: the temporary file is renamed over the entry itself.
-void replaceEntry(const QString &fileName, QByteArrayView bytes, DirectWriteFallback fallback)
+// Never through a link, nor in place: the temporary file is renamed over
+// the entry itself, as a file written in place may be another's too.
+void replaceEntry(const QString &fileName, QByteArrayView bytes)
 {
     const QFileInfo info(fileName);
     // Ends in ".tmp", so that one left behind is never taken for an
     // executable the clean-up keeps.
     QTemporaryFile file(info.dir().filePath(info.fileName() + QStringLiteral(".XXXXXX.tmp")));
-    if (!file.open()) {
-        overwriteInPlaceOrRefuse(fileName, bytes, fallback);
-        return;
-    }
+    if (!file.open())
+        throw AppError::unableToCreateFile(fileName);
     writeAll(file, bytes);
     finishWriting(file);
     file.close();
@@ -128,7 +128,7 @@ void writeFileAtomically(const QString &fileName, QByteArrayView bytes,
     if (links == platform::Links::Follow)
         replaceFile(fileName, bytes, fallback);
     else
-        replaceEntry(fileName, bytes, fallback);
+        replaceEntry(fileName, bytes);
 }
 
 QByteArray readWholeFile(const QString &fileName, platform::Links links)

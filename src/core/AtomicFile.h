@@ -13,12 +13,14 @@ enum class DirectWriteFallback { Allowed, Refused };
 // disk; a failure leaves the previous file as it was, byte for byte.
 //
 // With links followed, a link is written through (the file it leads to is
-// replaced) and a device or pipe is written to. With links refused, the
-// entry of that name is replaced by a regular file, whatever it was.
+// replaced) and a device or pipe is written to without waiting (a FIFO
+// without a reader cannot be created). With links refused, the entry of that
+// name is replaced by a regular file, whatever it was, or not at all.
 //
-// With the fallback allowed, an existing regular file (not a link) in a
-// directory that refuses a temporary file is written in place instead, once
-// room for the whole new content is reserved.
+// With the fallback allowed and links followed, an existing regular file
+// (not a link, the user's own, with no other link) in a directory that
+// refuses a temporary file is written in place instead, once room for the
+// whole new content is reserved.
 // Throws "Unable to create file" or "Stream write error".
 void writeFileAtomically(const QString &fileName, QByteArrayView bytes,
                          DirectWriteFallback fallback,

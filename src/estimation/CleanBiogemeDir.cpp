@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 // unlink() ignores a file's own mode, where Windows refuses to delete a
@@ -17,16 +19,23 @@ bool isWriteProtected(const QFileInfo &entry)
     return !entry.isSymLink() && !entry.permission(QFile::WriteOwner);
 }
 
+bool isSpared(const QString &name, const QStringList &spared)
+{
+    return std::any_of(spared.begin(), spared.end(),
+                       [&](const QString &kept) { return engineDir::isSameName(name, kept); });
+}
+
 } // namespace
 
-void CleanBiogemeDir()
+void CleanBiogemeDir(const QStringList &spared)
 {
     const QDir directory(Init.BiogemePath);
     const QStringList names = directory.entryList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QString &name : names) {
         const QString path = directory.filePath(name);
-        if (engineDir::isKeptFile(name) || isWriteProtected(QFileInfo(path)))
+        if (engineDir::isKeptFile(name) || isSpared(name, spared)
+            || isWriteProtected(QFileInfo(path)))
             continue;
         // Removed inside the directory listed, never relative to whatever the
         // current directory happens to be. Failures are ignored: directories

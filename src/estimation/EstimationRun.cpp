@@ -7,6 +7,7 @@
 #include "project/ProjectRecord.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -37,12 +38,26 @@ void refuseMissingEngine(const EstimationPanes &panes, OutputPages &pages)
     pages.bringToFront(OutputPages::Log);
 }
 
+// When the project lives in the engine directory, its own files are not
+// removed by the clean-ups: each is replaced whole by its new copy, so that
+// none exists only in a pane while a write can still fail.
+QStringList projectFilesIn(const QString &engineDirectory)
+{
+    if (!isSameDirectory(Init.Path, engineDirectory))
+        return {};
+    const QString project = Init.ProjectName;
+    return {Init.DataName, modelFileName(project), parameterFileName(project),
+            reportFileName(project)};
+}
+
 } // namespace
 
-void runEstimation(const EstimationPanes &panes, OutputPages &pages, const EngineWatch &watch)
+void runEstimation(const EstimationPanes &panes, OutputPages &pages, const EngineWatch &watch,
+                   const DirectoryWait &wait)
 {
     requirePlainFileName(QStringLiteral("DataName"), Init.DataName);
     requirePlainFileName(QStringLiteral("ProjectName"), Init.ProjectName);
+    requireDataNameApart(Init.DataName, Init.ProjectName);
 
     // A directory that cannot be entered leaves the current one; the
     // presence test below then decides.
@@ -53,11 +68,22 @@ void runEstimation(const EstimationPanes &panes, OutputPages &pages, const Engin
         return;
     }
 
+    // Another program's run in the same directory would remove this one's
+    // inputs, or take its outputs for its own.
+    platform::DirectoryLock lock(Init.BiogemePath);
+    if (!lock.tryLock() && !wait(lock))
+        return;
+
     const QString project = Init.ProjectName;
-    CleanBiogemeDir();
+    const QStringList projectFiles = projectFilesIn(Init.BiogemePath);
+    CleanBiogemeDir(projectFiles);
     panes.data.save(Init.DataName, kEngineEntries);
     panes.model.save(modelFileName(project), kEngineEntries);
     panes.parameters.save(parameterFileName(project), kEngineEntries);
+    // The old report goes only once the inputs are safely written; left,
+    // it would be taken for this run's.
+    if (!projectFiles.isEmpty())
+        QFile::remove(reportFileName(project));
 
     {
         RunningEngine running;
@@ -77,14 +103,10 @@ void runEstimation(const EstimationPanes &panes, OutputPages &pages, const Engin
     panes.log.load(engineDir::logFile(project), kEngineEntries);
     panes.statistics.load(statisticsFileName(project), kEngineEntries);
 
-    // When the project lives in the engine directory, this clean-up removes
-    // the project's parameter file too; it is written back below.
-    const bool projectIsEngineDirectory = isSameDirectory(Init.Path, Init.BiogemePath);
-    CleanBiogemeDir();
+    CleanBiogemeDir(projectFiles);
+    lock.unlock();
 
     panes.data.save(projectDataFile(Init));
     panes.model.save(projectModelFile(Init));
     panes.report.save(projectReportFile(Init));
-    if (projectIsEngineDirectory)
-        panes.parameters.save(projectParameterFile(Init));
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "RunningEngine.h"
+#include "platform/DirectoryLock.h"
+
+#include <functional>
 
 class TextPane;
 
@@ -22,9 +25,15 @@ struct EstimationPanes {
     TextPane &statistics;
 };
 
-// One estimation on the project record Init: writes the inputs into the
-// engine directory, runs the engine there, hands it to watch until it has
-// ended, shows its outputs and copies the project back. Leaves the engine
-// directory as the current directory. Throws AppError at the first failing
-// step.
-void runEstimation(const EstimationPanes &panes, OutputPages &pages, const EngineWatch &watch);
+// Waits while another run holds the engine directory, trying lock now and
+// then; true once it holds it, false when the person waiting gave up.
+using DirectoryWait = std::function<bool(platform::DirectoryLock &lock)>;
+
+// One estimation on the project record Init: holds the engine directory for
+// itself from the first clean-up to the second (waiting for it through wait
+// when another run has it), writes the inputs there, runs the engine, hands
+// it to watch until it has ended, shows its outputs and copies the project
+// back. Leaves the engine directory as the current directory. Throws
+// AppError at the first failing step; a wait given up does nothing at all.
+void runEstimation(const EstimationPanes &panes, OutputPages &pages, const EngineWatch &watch,
+                   const DirectoryWait &wait);

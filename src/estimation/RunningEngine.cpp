@@ -2,10 +2,10 @@
 
 #include "EngineContract.h"
 #include "core/AppError.h"
+#include "platform/StandardOutput.h"
 
 #include <QDir>
 
-#include <cstdio>
 
 RunningEngine::RunningEngine()
 {
@@ -62,7 +62,6 @@ void RunningEngine::take(const QByteArray &bytes)
 {
     // A menu-started program's output goes nowhere anyone reads, but one
     // started from a terminal shows the engine's progress there, as before.
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fflush(stdout);
+    platform::copyToStandardOutput(bytes);
     tail_.append(bytes);
 }

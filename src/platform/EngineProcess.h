@@ -15,7 +15,9 @@ namespace platform {
 // is the null device), and writes its standard output and error into one
 // pipe that is drained all the time, so an engine that floods never blocks.
 // It runs in a process group (POSIX) or job (Windows) of its own, so that
-// stop() ends whatever it started too.
+// stop() ends whatever it started too; on Linux what it started outside its
+// group (in a session of its own) comes back to this program as it is
+// orphaned, and is ended too, when the engine is stopped or has ended.
 class EngineProcess : public QObject {
     Q_OBJECT
 
@@ -40,8 +42,9 @@ public:
 signals:
     // What the engine wrote, in the order written.
     void output(const QByteArray &bytes);
-    // The engine has ended, by itself or stopped; all it wrote before has
-    // come through output(). Its exit status is not reported.
+    // The engine has ended, by itself or stopped, and whatever it started
+    // with it; all it wrote before has come through output(). Its exit
+    // status is not reported.
     void ended();
 
 private:

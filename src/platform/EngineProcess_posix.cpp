@@ -1,6 +1,7 @@
 #include "EngineProcess.h"
 
 #include "ArgumentVector_posix.h"
+#include "StrayProcesses.h"
 
 #include <QFile>
 #include <QSocketNotifier>
@@ -42,6 +43,15 @@ struct EngineProcess::Private {
     QSocketNotifier *notifier = nullptr;
     QTimer reaper;
     int quickReapsLeft = 0;
+    StrayProcesses strays;
+
+    // Once the engine has been reaped: its process group, then whatever it
+    // left that came back to this process.
+    void endWhatItStarted()
+    {
+        kill(-pid, SIGKILL);
+        strays.endOrphans();
+    }
 
     void closeReadEnd()
     {
@@ -66,6 +76,7 @@ EngineProcess::EngineProcess(QObject *parent) : QObject(parent), d_(std::make_un
         }
         d_->reaper.stop();
         d_->running = false;
+        d_->endWhatItStarted();
         // What the engine wrote before its end is in the pipe by now.
         for (int i = 0; i < kChunksAfterEnd && d_->readEnd >= 0; ++i) {
             QByteArray chunk(kChunkBytes, Qt::Uninitialized);
@@ -89,6 +100,7 @@ EngineProcess::~EngineProcess()
         int status = 0;
         while (waitpid(d_->pid, &status, 0) < 0 && errno == EINTR) {
         }
+        d_->endWhatItStarted();
     }
     d_->closeReadEnd();
 }
@@ -123,6 +135,7 @@ int EngineProcess::start(const QString &program, const QStringList &argv)
     posix_spawnattr_setflags(&attributes,
                              POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
+    d_->strays.catchOrphans();
     pid_t pid = -1;
     const int error = posix_spawn(&pid, path.constData(), &actions, &attributes, arguments.data(),
                                   environ);
@@ -131,6 +144,7 @@ int EngineProcess::start(const QString &program, const QStringList &argv)
     close(pipeEnds[1]);
     if (error != 0) {
         close(pipeEnds[0]);
+        d_->strays.endOrphans();
         return error;
     }
 

@@ -17,8 +17,15 @@ enum class Links { Follow, Refuse };
 bool openRegularFileForReading(QFile &file, const QString &fileName, Links links);
 
 // Opens file (unbuffered) on an existing regular file for writing in place:
-// not truncated, no link followed, no waiting on a FIFO.
+// not truncated, no link followed, no waiting on a FIFO. A file with other
+// (hard) links, or one this user does not own, is refused: writing it in
+// place would change a file elsewhere, or one that is not the user's.
 bool openRegularFileForOverwriting(QFile &file, const QString &fileName);
+
+// Opens file (unbuffered) on an existing device or pipe for writing, never
+// waiting: a FIFO without a reader fails at once, and a write that the
+// other end cannot take now fails rather than waits.
+bool openDeviceForWriting(QFile &file, const QString &fileName);
 
 // Makes sure the first size bytes of the file have room on the disk, so
 // that writing them cannot run out of space. On failure the file is left as

@@ -10,10 +10,12 @@ namespace platform {
 
 namespace {
 
+enum class Linked { Any, Once };
+
 // Only a file on disk is kept: pipes and character devices report another
 // type, and a directory cannot be opened without backup semantics.
 bool openRegular(QFile &file, const QString &fileName, DWORD access, Links links,
-                 QIODevice::OpenMode mode)
+                 QIODevice::OpenMode mode, Linked linked = Linked::Any)
 {
     const std::wstring path = fileName.toStdWString();
     const DWORD flags = FILE_ATTRIBUTE_NORMAL
@@ -27,7 +29,8 @@ bool openRegular(QFile &file, const QString &fileName, DWORD access, Links links
     const bool regular = GetFileType(os) == FILE_TYPE_DISK
                          && GetFileInformationByHandle(os, &info)
                          && !(info.dwFileAttributes
-                              & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+                              & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+                         && (linked == Linked::Any || info.nNumberOfLinks == 1);
     const int handle = regular ? _open_osfhandle(reinterpret_cast<intptr_t>(os), 0) : -1;
     if (handle < 0) {
         CloseHandle(os);
@@ -54,7 +57,17 @@ bool openRegularFileForReading(QFile &file, const QString &fileName, Links links
 
 bool openRegularFileForOverwriting(QFile &file, const QString &fileName)
 {
-    return openRegular(file, fileName, GENERIC_WRITE, Links::Refuse, QIODevice::WriteOnly);
+    return openRegular(file, fileName, GENERIC_WRITE, Links::Refuse, QIODevice::WriteOnly,
+                       Linked::Once);
+}
+
+// A pipe with no server fails to open at once; a write waits only as long as
+// the pipe's own buffer is full, which a pipe made by a reader does not let
+// happen for long.
+bool openDeviceForWriting(QFile &file, const QString &fileName)
+{
+    file.setFileName(fileName);
+    return file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
 }
 
 bool reserveFileSpace(QFileDevice &file, qint64 size)

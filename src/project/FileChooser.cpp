@@ -25,8 +25,9 @@ bool FileChooser::run()
     const Answer &answerer = script_ ? script_ : dialog_;
     if (!answerer)
         return false;
+    const QString proposed = mode_ == Mode::Open ? QString() : fileName_;
     const std::optional<QString> answer =
-        answerer({mode_, initialDir_, title_, filter_, fileName_});
+        answerer({mode_, initialDir_, title_, filter_, proposed});
     if (!answer)
         return false;
     // Qt hands back '/' on every platform; the program builds names with the

@@ -6,7 +6,9 @@
 
 // A file dialog as the file commands use it. Each command sets the start
 // folder, title and filter before every run; the file name is never set by
-// the program, so a dialog proposes the name last confirmed in it.
+// the program. An open dialog starts with no file name, so that a quick
+// confirmation never takes the file last chosen for another pane; a save
+// dialog proposes the name last confirmed in it.
 class FileChooser {
 public:
     enum class Mode { Open, Save };

@@ -1,6 +1,7 @@
 #include "PlainName.h"
 
 #include "EngineNames.h"
+#include "ProjectRecord.h"
 #include "core/AppError.h"
 
 void requirePlainFileName(const QString &key, const QString &value)
@@ -14,4 +15,18 @@ void requirePlainFileName(const QString &key, const QString &value)
     if (engineDir::isKeptFile(value))
         throw AppError::notAPlainFileName(
             key, value, QStringLiteral("is the name of a file the engine directory keeps"));
+}
+
+void requireDataNameApart(const QString &dataName, const QString &projectName)
+{
+    const QString projectFiles[] = {modelFileName(projectName), parameterFileName(projectName),
+                                    reportFileName(projectName), logFileName(projectName),
+                                    statisticsFileName(projectName)};
+    for (const QString &name : projectFiles) {
+        if (engineDir::isSameName(dataName, name))
+            throw AppError::notAPlainFileName(
+                QStringLiteral("DataName"), dataName,
+                QStringLiteral("is the name of the project's model, parameter, report, log or "
+                               "statistics file"));
+    }
 }

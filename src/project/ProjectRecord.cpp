@@ -36,9 +36,13 @@ QString fileNamePart(const QString &fileName)
 
 QString projectNameFrom(const QString &fileName)
 {
-    // The suffix's length is dropped unseen: it is taken to be ".mod".
-    const qsizetype suffixLength = modelFileName(QString()).size();
-    return fileNamePart(fileName.left(qMax<qsizetype>(fileName.size() - suffixLength, 0)));
+    // Dropped only when it is there: a model saved or loaded under another
+    // name would otherwise give a project whose model exists nowhere.
+    const QString suffix = modelFileName(QString());
+    QString name = fileNamePart(fileName);
+    if (name.endsWith(suffix, platform::kFileNameCase))
+        name.chop(suffix.size());
+    return name;
 }
 
 QString dataFileName(const QString &projectName)

@@ -20,7 +20,9 @@ inline const QString kSeparator = QStringLiteral("\\");
 inline const QString kSeparator = QStringLiteral("/");
 #endif
 
-// Names derived from a full file name F chosen in a dialog.
+// Names derived from a full file name F chosen in a dialog. The project name
+// is the file name without a final ".mod" (letter case by the platform's
+// rule); a file named otherwise gives its whole name.
 QString directoryPart(const QString &fileName);
 QString fileNamePart(const QString &fileName);
 QString projectNameFrom(const QString &fileName);

@@ -5,6 +5,7 @@
 #include "ProjectRecord.h"
 #include "SettingsFile.h"
 #include "WindowLayout.h"
+#include "WindowPlacement.h"
 #include "core/AppError.h"
 #include "core/ProgramTitle.h"
 #include "core/TextPane.h"
@@ -76,7 +77,7 @@ void writeValues(SettingsFile &ini, const StoredValues &values)
         const QString name = QString::fromLatin1(key.name);
         if (!key.text) {
             ini.writeInteger(section, name, values.*key.number);
-        } else if (SettingsFile::canStore(values.*key.text)) {
+        } else if (SettingsFile::canStore(name, values.*key.text)) {
             ini.writeString(section, name, values.*key.text);
         } else if (unstorableKey.isEmpty()) {
             unstorableKey = name;
@@ -125,7 +126,11 @@ void Session::startUp(WindowLayout &window, ProjectDocuments &documents)
     Init.ProjectName = stored.projectName;
     Init.Path = stored.path;
     Init.BiogemePath = stored.biogemePath;
-    window.setBounds(QRect(stored.left, stored.top, stored.width, stored.height));
+    // Settings written on another screen, or by hand, may put the window
+    // anywhere at any size.
+    window.setBounds(fittedWindowBounds(stored.left, stored.top, stored.width, stored.height,
+                                        window.availableArea(QPoint(stored.left, stored.top)),
+                                        window.frameMargins()));
     window.setDataPaneHeight(stored.crossH);
     window.setLeftPagesWidth(stored.crossW);
 

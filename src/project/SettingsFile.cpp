@@ -211,15 +211,23 @@ std::optional<QByteArray> SettingsDocument::value(QByteArrayView section,
     return sections[s].lines[k].value;
 }
 
-bool SettingsDocument::isStorable(QByteArrayView value)
+bool SettingsDocument::isStorable(QByteArrayView key, QByteArrayView value)
 {
-    return !value.contains('\r') && !value.contains('\n') && trimmed(value).size() == value.size();
+    const auto keepsItsBytes = [](QByteArrayView text) {
+        return !text.contains('\r') && !text.contains('\n')
+               && trimmed(text).size() == text.size();
+    };
+    // The line "key=value" must read back as a key line, and split at the
+    // same "=".
+    const bool readsAsSection = key.startsWith('[') && value.endsWith(']');
+    return keepsItsBytes(key) && keepsItsBytes(value) && !key.contains('=')
+           && !key.startsWith(';') && !readsAsSection;
 }
 
 bool SettingsDocument::setValue(QByteArrayView section, QByteArrayView key,
                                 const QByteArray &value)
 {
-    if (!isStorable(value))
+    if (!isStorable(key, value))
         return false;
     qsizetype s = indexOfSection(sections, section);
     if (s < 0) {
@@ -288,7 +296,7 @@ int SettingsFile::readInteger(const QString &section, const QString &key,
 void SettingsFile::writeString(const QString &section, const QString &key,
                                const QString &value)
 {
-    if (!canStore(value))
+    if (!canStore(key, value))
         throw AppError::unstorableSetting(key, value);
     const std::optional<QByteArray> stored = document_.value(section.toUtf8(), key.toUtf8());
     const bool unchanged = stored && QString::fromUtf8(*stored) == value;
@@ -296,9 +304,9 @@ void SettingsFile::writeString(const QString &section, const QString &key,
     rewrite();
 }
 
-bool SettingsFile::canStore(const QString &value)
+bool SettingsFile::canStore(const QString &key, const QString &value)
 {
-    return SettingsDocument::isStorable(value.toUtf8());
+    return SettingsDocument::isStorable(key.toUtf8(), value.toUtf8());
 }
 
 void SettingsFile::writeInteger(const QString &section, const QString &key, int value)

@@ -38,12 +38,16 @@ struct SettingsDocument {
     // Names match ignoring the case of ASCII letters; the first of duplicates wins.
     std::optional<QByteArray> value(QByteArrayView section, QByteArrayView key) const;
     // Adds the section or the key at the end when missing. A value that
-    // would not read back as it is (see isStorable) changes nothing: false.
+    // would not read back as it is under that key (see isStorable) changes
+    // nothing: false.
     bool setValue(QByteArrayView section, QByteArrayView key, const QByteArray &value);
 
-    // A value holding no line break and with nothing the parser trims at
-    // either end; any other would inject lines or come back changed.
-    static bool isStorable(QByteArrayView value);
+    // A key line that reads back as the same key and value: neither holds a
+    // line break or anything the parser trims at either end, the key holds
+    // no "=" and does not start a comment, and the line is no section
+    // header ("[" at its start, "]" at its end). Any other would inject lines
+    // or come back changed.
+    static bool isStorable(QByteArrayView key, QByteArrayView value);
 };
 
 bool operator==(const SettingsDocument &a, const SettingsDocument &b);
@@ -67,7 +71,7 @@ public:
     void writeString(const QString &section, const QString &key, const QString &value);
     void writeInteger(const QString &section, const QString &key, int value);
 
-    static bool canStore(const QString &value);
+    static bool canStore(const QString &key, const QString &value);
 
 private:
     void rewrite() const;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QMargins>
+#include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -21,4 +23,9 @@ public:
     virtual void showFirstPages() = 0;
     // The primary screen's size in pixels.
     virtual QSize screenSize() const = 0;
+    // The area a window may take on the screen that holds point (the
+    // primary one when none does), panels left out.
+    virtual QRect availableArea(const QPoint &point) const = 0;
+    // The frame and title bar around the client area, as far as known.
+    virtual QMargins frameMargins() const = 0;
 };

@@ -326,7 +326,12 @@ void EditorPane::replaceContentsFrom(TextSource &source)
     if (!same)
         SendScintilla(SCI_SETSCROLLWIDTH, static_cast<unsigned long>(kInitialScrollWidth));
     SendScintilla(SCI_EMPTYUNDOBUFFER);
-    SendScintilla(SCI_GOTOPOS, 0UL);
+    // The caret to the start without scrolling it into view: that would lay
+    // out the whole first line, unstyled, before the long-line window can
+    // apply to it, which takes minutes on a line of a hundred megabytes.
+    SendScintilla(SCI_SETEMPTYSELECTION, 0UL);
+    SendScintilla(SCI_SETFIRSTVISIBLELINE, 0UL);
+    SendScintilla(SCI_SETXOFFSET, 0UL);
     forgetButtonUndo();
     if (!same)
         emit textChanged();

@@ -3,6 +3,7 @@
 #include "InputBlocker.h"
 #include "estimation/ElapsedTime.h"
 #include "estimation/RunningEngine.h"
+#include "platform/DirectoryLock.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -14,8 +15,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-EstimatingWindow::EstimatingWindow(QWidget &over, RunningEngine &engine)
-    : QDialog(&over), over_(over), engine_(engine)
+EstimatingWindow::EstimatingWindow(QWidget &over) : QDialog(&over), over_(over)
 {
     setObjectName(QStringLiteral("EstimatingWindow"));
     setWindowTitle(QStringLiteral("Estimating\u2026"));
@@ -45,19 +45,13 @@ EstimatingWindow::EstimatingWindow(QWidget &over, RunningEngine &engine)
     connect(stopButton, &QPushButton::clicked, this, [this] { stop(); });
     refreshTimer_.setInterval(kRefreshIntervalMs);
     connect(&refreshTimer_, &QTimer::timeout, this, [this] { refresh(); });
-    refresh();
 }
 
-void EstimatingWindow::waitForEnd()
+void EstimatingWindow::blockAndWait(QEventLoop &loop)
 {
-    if (engine_.hasEnded())
-        return;
     const InputBlocker blocker(over_, *this);
-    QEventLoop loop;
-    connect(&engine_, &RunningEngine::ended, &loop, &QEventLoop::quit);
-    QTimer::singleShot(kShowDelayMs, this, [this] {
-        if (engine_.hasEnded())
-            return;
+    waiting_ = &loop;
+    QTimer::singleShot(kShowDelayMs, &loop, [this] {
         refresh();
         show();
         raise();
@@ -66,10 +60,50 @@ void EstimatingWindow::waitForEnd()
     refreshTimer_.start();
     loop.exec();
     refreshTimer_.stop();
-    // Only a program that is quitting leaves the loop early.
-    if (!engine_.hasEnded())
-        engine_.stop();
+    waiting_ = nullptr;
     hide();
+}
+
+void EstimatingWindow::waitForEnd(RunningEngine &engine)
+{
+    engine_ = &engine;
+    stopButton->setEnabled(true);
+    linesShown_ = 0;
+    outputView->clear();
+    refresh();
+    if (engine.hasEnded())
+        return;
+    QEventLoop loop;
+    connect(&engine, &RunningEngine::ended, &loop, &QEventLoop::quit);
+    blockAndWait(loop);
+    // Only a program that is quitting leaves the loop early.
+    if (!engine.hasEnded())
+        engine.stop();
+    engine_ = nullptr;
+}
+
+bool EstimatingWindow::waitForDirectory(platform::DirectoryLock &lock, const QString &directory)
+{
+    outputView->setPlainText(
+        QStringLiteral("Waiting for the engine directory %1: another ESTIMATE is using it.\n"
+                       "Stop gives this one up.")
+            .arg(directory));
+    elapsedLabel->setText(QStringLiteral("Waiting\u2026"));
+    QEventLoop loop;
+    QTimer retry;
+    retry.setInterval(kLockRetryMs);
+    connect(&retry, &QTimer::timeout, &loop, [&] {
+        if (lock.tryLock())
+            loop.quit();
+    });
+    retry.start();
+    blockAndWait(loop);
+    if (stopped_) {
+        stopped_ = false;
+        lock.unlock();
+        return false;
+    }
+    return lock.tryLock();
 }
 
 void EstimatingWindow::reject()
@@ -85,16 +119,23 @@ void EstimatingWindow::closeEvent(QCloseEvent *event)
 
 void EstimatingWindow::stop()
 {
-    stopButton->setEnabled(false);
-    engine_.stop();
+    if (engine_) {
+        stopButton->setEnabled(false);
+        engine_->stop();
+    } else if (waiting_) {
+        stopped_ = true;
+        waiting_->quit();
+    }
 }
 
 void EstimatingWindow::refresh()
 {
+    if (!engine_)
+        return;
     try {
         elapsedLabel->setText(QStringLiteral("Elapsed time: ")
-                              + elapsedTimeText(engine_.elapsedMilliseconds()));
-        const OutputTail &tail = engine_.output();
+                              + elapsedTimeText(engine_->elapsedMilliseconds()));
+        const OutputTail &tail = engine_->output();
         const quint64 fresh = tail.linesCompleted() - linesShown_;
         if (fresh == 0)
             return;
@@ -110,6 +151,6 @@ void EstimatingWindow::refresh()
         linesShown_ = tail.linesCompleted();
     } catch (...) {
         // Not across the event loop: the run throws it once the engine is gone.
-        engine_.fail(std::current_exception());
+        engine_->fail(std::current_exception());
     }
 }

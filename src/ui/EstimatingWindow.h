@@ -3,15 +3,21 @@
 #include <QDialog>
 #include <QTimer>
 
+class QEventLoop;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class RunningEngine;
+namespace platform {
+class DirectoryLock;
+}
 
 // The small window over the main one while the engine runs: the engine's
 // output as it comes (the last lines the engine's tail keeps), the elapsed
-// time, and "Stop". No input reaches the main window meanwhile, but it
-// repaints, and closing it is up to its own handler.
+// time, and "Stop". Before that, while another run holds the engine
+// directory, it says so and waits, and "Stop" gives the wait up. No input
+// reaches the main window meanwhile, but it repaints, and closing it is up
+// to its own handler.
 class EstimatingWindow : public QDialog {
     Q_OBJECT
 
@@ -21,10 +27,17 @@ public:
     static constexpr int kShowDelayMs = 200;
     static constexpr int kRefreshIntervalMs = 100;
 
-    EstimatingWindow(QWidget &over, RunningEngine &engine);
+    // How often a held engine directory is tried again.
+    static constexpr int kLockRetryMs = 100;
+
+    explicit EstimatingWindow(QWidget &over);
 
     // Returns when the engine has ended, by itself or stopped.
-    void waitForEnd();
+    void waitForEnd(RunningEngine &engine);
+    // Returns true once lock holds directory, false when stopped first.
+    bool waitForDirectory(platform::DirectoryLock &lock, const QString &directory);
+    // As the Stop button.
+    void stop();
 
     QPlainTextEdit *outputView = nullptr;
     QLabel *elapsedLabel = nullptr;
@@ -37,11 +50,15 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void stop();
     void refresh();
+    // Runs the event loop with the main window blocked until quit; the
+    // window shows only if that takes longer than kShowDelayMs.
+    void blockAndWait(QEventLoop &loop);
 
     QWidget &over_;
-    RunningEngine &engine_;
+    RunningEngine *engine_ = nullptr;
+    QEventLoop *waiting_ = nullptr;
+    bool stopped_ = false;
     QTimer refreshTimer_;
     quint64 linesShown_ = 0;
 };

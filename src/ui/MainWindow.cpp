@@ -10,10 +10,12 @@
 #include "TabPages.h"
 #include "core/ProgramTitle.h"
 #include "estimation/EstimationRun.h"
+#include "platform/TerminationSignals.h"
 #include "project/CaretPosition.h"
 #include "project/PaneSizing.h"
 #include "project/ProjectDocuments.h"
 #include "project/ProjectRecord.h"
+#include "project/WindowPlacement.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -430,6 +432,33 @@ void TForm1::setBounds(const QRect &bounds)
 {
     move(bounds.topLeft());
     resize(bounds.size());
+    fitOnceFramed_ = frameMargins().isNull();
+}
+
+QRect TForm1::availableArea(const QPoint &point) const
+{
+    const QScreen *screen = QGuiApplication::screenAt(point);
+    return (screen ? screen : QGuiApplication::primaryScreen())->availableGeometry();
+}
+
+QMargins TForm1::frameMargins() const
+{
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                    outer.right() - inner.right(), outer.bottom() - inner.bottom());
+}
+
+void TForm1::fitOnceFramed()
+{
+    if (!fitOnceFramed_ || frameMargins().isNull())
+        return;
+    fitOnceFramed_ = false;
+    const QRect placed = bounds();
+    const QRect fitted = fittedWindowBounds(placed.x(), placed.y(), placed.width(), placed.height(),
+                                            availableArea(placed.topLeft()), frameMargins());
+    if (fitted != placed)
+        setBounds(fitted);
 }
 
 int TForm1::dataPaneHeight() const
@@ -475,10 +504,10 @@ bool TForm1::FormClose()
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
-    if (runningEngine_) {
+    if (estimatingWindow_) {
         // As Stop; the window closes once the run has ended.
         closeAfterRun_ = true;
-        runningEngine_->stop();
+        estimatingWindow_->stop();
         event->ignore();
         return;
     }
@@ -492,6 +521,13 @@ void TForm1::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     FormResize();
+    fitOnceFramed();
+}
+
+void TForm1::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    fitOnceFramed();
 }
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
@@ -540,12 +576,18 @@ void TForm1::BUndoClick()
 void TForm1::EstimateClick()
 {
     ErrorDialog::guarded(this, [this] {
-        runEstimation({*MemoD, *MemoM, *MemoP, *MemoR, *MemoL, *MemoS}, *outputPages_,
-                      [this](RunningEngine &engine) {
-                          runningEngine_ = &engine;
-                          const auto forget = qScopeGuard([this] { runningEngine_ = nullptr; });
-                          EstimatingWindow(*this, engine).waitForEnd();
-                      });
+        EstimatingWindow estimating(*this);
+        estimatingWindow_ = &estimating;
+        const auto forget = qScopeGuard([this] { estimatingWindow_ = nullptr; });
+        // Asked to end during the run, the program ends as its window closes.
+        platform::TerminationSignals endRequests;
+        connect(&endRequests, &platform::TerminationSignals::received, this, [this] { close(); });
+        runEstimation(
+            {*MemoD, *MemoM, *MemoP, *MemoR, *MemoL, *MemoS}, *outputPages_,
+            [&](RunningEngine &engine) { estimating.waitForEnd(engine); },
+            [&](platform::DirectoryLock &lock) {
+                return estimating.waitForDirectory(lock, Init.BiogemePath);
+            });
     });
     if (closeAfterRun_) {
         closeAfterRun_ = false;

@@ -12,7 +12,7 @@ class DockSplitter;
 class EditorPane;
 class Panel;
 class ProjectDocuments;
-class RunningEngine;
+class EstimatingWindow;
 class QLabel;
 class QPushButton;
 class QStatusBar;
@@ -45,6 +45,8 @@ public:
     void setLeftPagesWidth(int width) override;
     void showFirstPages() override;
     QSize screenSize() const override;
+    QRect availableArea(const QPoint &point) const override;
+    QMargins frameMargins() const override;
 
     // The data pane.
     Panel *Panel1 = nullptr;
@@ -145,6 +147,7 @@ public slots:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
     // Hands the input editors' key presses to MemoDown.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -165,9 +168,13 @@ private:
     std::unique_ptr<TabPages> outputPages_;
     std::unique_ptr<ProjectDocuments> documents_;
     Session session_;
-    // While ESTIMATE waits for the engine.
-    RunningEngine *runningEngine_ = nullptr;
+    // While ESTIMATE waits for the engine directory or the engine.
+    EstimatingWindow *estimatingWindow_ = nullptr;
     bool closeAfterRun_ = false;
+    // Bounds set before the window manager framed the window are fitted to
+    // the screen again once the frame is known.
+    bool fitOnceFramed_ = false;
+    void fitOnceFramed();
 };
 
 extern TForm1 *Form1;

@@ -68,12 +68,12 @@ std::string apply(std::string_view name, std::string_view argument, Directives &
                            : d.numberedLines) += *amount;
         return {};
     }
-    if (name == "record") {
+    if (name == "record" || name == "strays") {
         // A relative name would land in the engine directory, which the
         // front end empties after every run.
         if (argument.empty() || !std::filesystem::u8path(argument).is_absolute())
             return "needs an absolute file name";
-        d.recordFiles.emplace_back(argument);
+        (name == "record" ? d.recordFiles : d.strayFiles).emplace_back(argument);
         return {};
     }
     return "unknown directive";

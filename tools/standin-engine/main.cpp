@@ -36,8 +36,12 @@
 //                      to FILE, an absolute name: a line "argc: N", then each
 //                      argument on its own line exactly as received, then
 //                      a line "cwd: DIRECTORY"
+//     strays FILE      leave a child that outlives the engine and a
+//                      grandchild in a session of its own (setsid), each
+//                      noting "child PID" or "grandchild PID" in FILE, an
+//                      absolute name, and waiting until it is ended
 // Any number of directives combine; lines, sleeps and floods add up. Order
-// of work: read the model, record, read parameters and data, print lines,
+// of work: read the model, record, leave strays, read parameters and data, print lines,
 // sleep, flood, write report, statistics, summary and log, then crash or
 // exit; exit-now leaves out the reading, the lines, the sleep and the
 // flood. A malformed or unknown directive is ignored with a note in the
@@ -46,6 +50,7 @@
 #include "Directives.h"
 #include "LineReader.h"
 #include "SampleStatistics.h"
+#include "Strays.h"
 
 #include <chrono>
 #include <cstdint>
@@ -190,6 +195,12 @@ int Run::execute()
 
     for (const std::string &fileName : directives_.recordFiles)
         record(fileName);
+    for (const std::string &fileName : directives_.strayFiles) {
+        if (leaveStrays(fileName))
+            step("Left a child and a grandchild behind, noted in " + fileName);
+        else
+            fail("cannot leave processes behind on this system");
+    }
 
     if (directives_.exitNow) {
         // For timing the front end: the engine's own work drops out.
