@@ -5,9 +5,13 @@
 #include "core/TextPane.h"
 #include "project/PlainName.h"
 #include "project/ProjectRecord.h"
+#include "runs/RunRecord.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
+
+#include <algorithm>
 
 namespace {
 
@@ -37,6 +41,18 @@ void refuseMissingEngine(const EstimationPanes &panes, OutputPages &pages)
     pages.bringToFront(OutputPages::Log);
 }
 
+// The engine's first line with a word in it: its name and version, for
+// engines that leave no report to say so.
+QString firstOutputLine(const OutputTail &output)
+{
+    for (int i = 0; i < output.lineCount(); ++i) {
+        const QString line = output.line(i);
+        if (std::any_of(line.begin(), line.end(), [](QChar c) { return c.isLetter(); }))
+            return line;
+    }
+    return {};
+}
+
 } // namespace
 
 void runEstimation(const EstimationPanes &panes, OutputPages &pages, const EngineWatch &watch)
@@ -54,15 +70,27 @@ void runEstimation(const EstimationPanes &panes, OutputPages &pages, const Engin
     }
 
     const QString project = Init.ProjectName;
+    RunRecord record(Init.Path, project, engine::kExecutable);
+    // However the run ends; the record itself never ends it.
+    const auto closeRecord = qScopeGuard([&] {
+        record.keepOutputs(reportFileName(project), engine::logFile(project), statisticsFileName(project));
+        record.finish();
+        if (!record.problem().isEmpty())
+            panes.log.addLine(record.problem());
+    });
+
     CleanBiogemeDir();
     panes.data.save(Init.DataName, kEngineEntries);
     panes.model.save(modelFileName(project), kEngineEntries);
     panes.parameters.save(parameterFileName(project), kEngineEntries);
+    record.keepInputs(modelFileName(project), parameterFileName(project), Init.DataName);
 
     {
         RunningEngine running;
         running.start(project, Init.DataName);
         watch(running);
+        record.engineEnded(running.elapsedMilliseconds(), running.wasStopped(),
+                           firstOutputLine(running.output()));
         running.rethrowFailure();
     }
 
@@ -80,11 +108,16 @@ void runEstimation(const EstimationPanes &panes, OutputPages &pages, const Engin
     // When the project lives in the engine directory, this clean-up removes
     // the project's parameter file too; it is written back below.
     const bool projectIsEngineDirectory = isSameDirectory(Init.Path, Init.BiogemePath);
+    record.keepOutputs(reportName, engine::logFile(project), statisticsFileName(project));
     CleanBiogemeDir();
 
+    record.keepPrevious(projectDataFile(Init), panes.data.contents());
+    record.keepPrevious(projectModelFile(Init), panes.model.contents());
+    record.keepPrevious(projectReportFile(Init), panes.report.contents());
     panes.data.save(projectDataFile(Init));
     panes.model.save(projectModelFile(Init));
     panes.report.save(projectReportFile(Init));
     if (projectIsEngineDirectory)
         panes.parameters.save(projectParameterFile(Init));
+    record.markCompleted();
 }

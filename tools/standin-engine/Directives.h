@@ -21,6 +21,7 @@ struct Directives {
     std::uint64_t floodMegabytes = 0;
     std::uint64_t numberedLines = 0;
     std::vector<std::string> recordFiles;
+    std::string reportFrom; // the report's text copied from this file
 
     std::vector<std::string> accepted; // the directives as written
     std::vector<std::string> rejected; // the directive and why it was ignored
