@@ -1,7 +1,8 @@
 // Reading the engine's reports, a run's outcome, comparing two runs with the
 // likelihood-ratio test, and the exported parameter table. The reports are
 // Biogeme 2.6a's (an independent implementation; tests/reports/README.md says
-// how they were made) and the built-in engine's.
+// how they were made) and the built-in engine's; the figures expected of
+// every one of them are Biogeme's.
 #include "TestFiles.h"
 #include "runs/ParameterTable.h"
 #include "runs/ReportFigures.h"
@@ -111,6 +112,9 @@ void TestRuns::readsTheStatisticsOfAReport_data()
         << "Nested Logit" << 6 << 366 << -365.901 << -256.714 << 0.282 << "Convergence reached...";
     QTest::newRow("2.4 layout") << asBiogeme24(mnl) << "biogeme 2.4 [Thu Nov 26 10:08:47 2020]" << "Logit"
                                 << 5 << 366 << -365.901 << -261.138 << 0.273 << "Convergence reached...";
+    // The built-in engine on the same model: Biogeme's figures, its own name.
+    QTest::newRow("built-in engine") << report("quillbrook-engine-travel.rep") << "quillbrook-engine " << "Logit"
+                                     << 5 << 366 << -365.901 << -261.138 << 0.273 << "Convergence reached...";
     QTest::newRow("2.6a, stopped at its iteration limit")
         << report("biogeme-2.6a-max-iterations.rep") << "biogeme 2.6a [Wed Dec 16 14:37:47 UTC 2026]"
         << "Logit" << 5 << 366 << -365.901 << -262.283 << 0.270 << "Maximum number of iterations reached";
@@ -130,7 +134,7 @@ void TestRuns::readsTheStatisticsOfAReport()
 
     const ReportFigures figures = readReport(text);
     QVERIFY(figures.readable);
-    QCOMPARE(figures.versionLine, version);
+    QVERIFY2(figures.versionLine.startsWith(version), qPrintable(figures.versionLine));
     QCOMPARE(figures.modelType, model);
     QCOMPARE(figures.estimatedParameters, estimated);
     QCOMPARE(figures.observations, observations);
@@ -148,6 +152,7 @@ void TestRuns::readsTheParameterTables_data()
     const QByteArray mnl = report("biogeme-2.6a-travel.rep");
     QTest::newRow("2.6a") << mnl;
     QTest::newRow("2.4 layout") << asBiogeme24(mnl);
+    QTest::newRow("built-in engine") << report("quillbrook-engine-travel.rep");
 }
 
 void TestRuns::readsTheParameterTables()

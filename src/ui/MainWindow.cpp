@@ -6,7 +6,9 @@
 #include "EditorPane.h"
 #include "ErrorDialog.h"
 #include "EstimatingWindow.h"
+#include "MessageLinks.h"
 #include "Panel.h"
+#include "RunsPage.h"
 #include "TabPages.h"
 #include "core/CaretPosition.h"
 #include "core/ProgramTitle.h"
@@ -14,6 +16,7 @@
 #include "project/PaneSizing.h"
 #include "project/ProjectDocuments.h"
 #include "project/ProjectRecord.h"
+#include "runs/RunHistory.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -22,6 +25,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <initializer_list>
@@ -266,6 +270,10 @@ void TForm1::createRightPages()
     MemoS = editor(Sample, "MemoS", PaneTag::None, QColor(0xFF, 0xFB, 0xF0), QColor(0x00, 0x80, 0x40),
                    EditorPane::Editing::ReadOnly, QByteArray());
     dockOf(Sample)->addWidget(MemoS, Dock::Client, 0);
+
+    Runs = tabSheet(PageControl2, "Runs", "Runs");
+    RunsView = named(new RunsPage(Runs), "RunsView");
+    dockOf(Runs)->addWidget(RunsView, Dock::Client, 0);
 }
 
 void TForm1::createStatusBar()
@@ -356,6 +364,33 @@ void TForm1::connectHandlers()
     connect(Button4, &QPushButton::clicked, this, &TForm1::EstimateClick);
     connect(Button6, &QPushButton::clicked, this, &TForm1::AboutClick);
     connectCaretDisplay();
+    connectMessageLinks();
+
+    // As in every tool that runs an outside engine; not again while a run is on.
+    auto *estimateKey = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    connect(estimateKey, &QShortcut::activated, this, [this] {
+        if (!runningEngine_)
+            EstimateClick();
+    });
+    connect(RunsView, &RunsPage::reportOpened, this, &TForm1::showKeptReport);
+    connect(PageControl2, &QTabWidget::currentChanged, this, [this](int page) {
+        if (PageControl2->widget(page) == Runs)
+            showRuns();
+    });
+}
+
+void TForm1::connectMessageLinks()
+{
+    // A refusal or an engine message may be wider than the pane.
+    MemoL->setWrapMode(QsciScintilla::WrapWord);
+    logLinks_ = std::make_unique<LogLinks>(*MemoL);
+    connect(MemoL, &QsciScintilla::textChanged, this, [this] {
+        ErrorDialog::guarded(this, [this] { logLinks_->mark({Init.ProjectName, Init.DataName}); });
+    });
+    connect(MemoL, &QsciScintilla::indicatorReleased, this, [this](int line, int, Qt::KeyboardModifiers) {
+        followMessage(MemoL->text(line));
+    });
+    MemoL->installEventFilter(this);
 }
 
 void TForm1::connectCaretDisplay()
@@ -496,6 +531,16 @@ void TForm1::resizeEvent(QResizeEvent *event)
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress && watched == MemoL) {
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            int line = 0;
+            int index = 0;
+            MemoL->getCursorPosition(&line, &index);
+            followMessage(MemoL->text(line));
+            return true;
+        }
+    }
     if (event->type() == QEvent::KeyPress && (watched == MemoD || watched == MemoM || watched == MemoP)) {
         const auto *key = static_cast<const QKeyEvent *>(event);
         MemoDown(watched, key->key(), key->modifiers());
@@ -544,9 +589,15 @@ void TForm1::EstimateClick()
                       [this](RunningEngine &engine) {
                           runningEngine_ = &engine;
                           const auto forget = qScopeGuard([this] { runningEngine_ = nullptr; });
-                          EstimatingWindow(*this, engine).waitForEnd();
+                          EstimatingWindow window(*this, engine);
+                          connect(&window, &EstimatingWindow::messageChosen, this, &TForm1::followMessage);
+                          window.waitForEnd();
                       });
     });
+    // However the run ended, it is recorded; the log's links are marked as
+    // the log changes, and again here for a log the same as the last one.
+    ErrorDialog::guarded(this, [this] { logLinks_->mark({Init.ProjectName, Init.DataName}); });
+    showRuns();
     if (closeAfterRun_) {
         closeAfterRun_ = false;
         close();
@@ -585,5 +636,39 @@ void TForm1::FormResize()
         const QSize client = bounds().size();
         setDataPaneHeight(fittedDataPaneHeight(dataPaneHeight(), client.height()));
         setLeftPagesWidth(fittedLeftPagesWidth(leftPagesWidth(), client.width()));
+    });
+}
+
+void TForm1::followMessage(const QString &message)
+{
+    ErrorDialog::guarded(this, [this, &message] {
+        const std::optional<MessageLocation> location =
+            MessageLinkNames{Init.ProjectName, Init.DataName}.find(message);
+        if (!location)
+            return;
+        EditorPane *pane = MemoD;
+        if (location->file == MessageLocation::File::Model) {
+            PageControl1->setCurrentWidget(TabSheet1);
+            pane = MemoM;
+        } else if (location->file == MessageLocation::File::Parameters) {
+            PageControl1->setCurrentWidget(TabSheet2);
+            pane = MemoP;
+        }
+        pane->placeCaret(location->line - 1, qMax(0, location->column - 1));
+        pane->setFocus();
+    });
+}
+
+void TForm1::showRuns()
+{
+    ErrorDialog::guarded(this, [this] { RunsView->showRuns(listRuns(Init.Path)); });
+}
+
+void TForm1::showKeptReport(const QString &fileName, const QString &shownName)
+{
+    ErrorDialog::guarded(this, [&] {
+        MemoR->load(fileName);
+        LNameR->setText(shownName);
+        PageControl2->setCurrentWidget(TabSheet3);
     });
 }
