@@ -124,7 +124,7 @@ void TestMessageLinks::messagesThatNameALine()
     QFETCH(int, line);
     QFETCH(int, column);
     QFETCH(QString, link);
-    const std::optional<MessageLocation> location = findMessageLocation(message, "travel", "travel.dat");
+    const std::optional<MessageLocation> location = MessageLocator("travel", "travel.dat").find(message);
     QCOMPARE(location.has_value(), found);
     if (!found)
         return;
@@ -199,7 +199,8 @@ void TestMessageLinks::logLinkIsFollowedByClickAndByEnter()
     QVERIFY(form_->MemoL->SendScintilla(QsciScintilla::SCI_INDICATORALLONFOR, linkStart) != 0);
     QCOMPARE(form_->MemoL->SendScintilla(QsciScintilla::SCI_INDICATORALLONFOR, 2UL), 0L);
     QTest::mouseClick(form_->MemoL->viewport(), Qt::LeftButton, Qt::NoModifier, pointOfLogPosition(linkStart));
-    QCOMPARE(form_->PageControl1->currentIndex(), 0);
+    QTRY_COMPARE(form_->PageControl1->currentIndex(), 0);
+    QCOMPARE(form_->focusWidget(), form_->MemoM);
     int line = -1;
     int index = -1;
     form_->MemoM->getCursorPosition(&line, &index);

@@ -2,45 +2,42 @@
 
 #include "project/ProjectRecord.h"
 
-#include <QRegularExpression>
-
-#include <utility>
-#include <vector>
-
 namespace {
-
-struct Candidate {
-    MessageLocation::File file;
-    QString name;
-};
 
 // A name stands on its own: at the start, after a blank, a quote, a
 // bracket or a directory separator; a longer name that ends in it does not
 // count.
-QString placePattern(const QString &name)
+QRegularExpression placePattern(const QString &name)
 {
     const QString escaped = QRegularExpression::escape(name);
-    return QStringLiteral("(?:^|(?<=[\\s\"'(\\[/\\\\]))%1:(\\d+)(?::(\\d+))?"
-                          "|\\[%1\\] at line (\\d+)")
-        .arg(escaped);
+    return QRegularExpression(QStringLiteral("(?:^|(?<=[\\s\"'(\\[/\\\\]))%1:(\\d+)(?::(\\d+))?"
+                                             "|\\[%1\\] at line (\\d+)")
+                                  .arg(escaped));
 }
 
 } // namespace
 
-std::optional<MessageLocation> findMessageLocation(const QString &message, const QString &projectName,
-                                                   const QString &dataName)
+MessageLocator::MessageLocator(const QString &projectName, const QString &dataName)
 {
-    const std::vector<Candidate> candidates = {
+    const std::pair<MessageLocation::File, QString> files[] = {
         {MessageLocation::File::Model, modelFileName(projectName)},
         {MessageLocation::File::Parameters, parameterFileName(projectName)},
         {MessageLocation::File::Data, dataName},
     };
+    for (const auto &[file, name] : files) {
+        if (!name.isEmpty())
+            candidates_.push_back({file, name, placePattern(name)});
+    }
+}
+
+std::optional<MessageLocation> MessageLocator::find(const QString &message) const
+{
     std::optional<MessageLocation> first;
-    for (const Candidate &candidate : candidates) {
-        if (candidate.name.isEmpty())
+    for (const Candidate &candidate : candidates_) {
+        // Most lines name no file at all.
+        if (!message.contains(candidate.name))
             continue;
-        const QRegularExpression pattern(placePattern(candidate.name));
-        const QRegularExpressionMatch match = pattern.match(message);
+        const QRegularExpressionMatch match = candidate.pattern.match(message);
         if (!match.hasMatch() || (first && first->start <= match.capturedStart()))
             continue;
         MessageLocation location;

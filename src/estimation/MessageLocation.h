@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QRegularExpression>
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 // Where an engine message points in one of the project's input files:
 // "model.mod:46:5: ...", "data.dat:12: ..." (the built-in engine) or
@@ -18,7 +20,21 @@ struct MessageLocation {
     qsizetype length = 0;
 };
 
-// The first place in message that names the project's model or parameter
-// file or its data file with a line; none when it names no line of them.
-std::optional<MessageLocation> findMessageLocation(const QString &message, const QString &projectName,
-                                                   const QString &dataName);
+// Finds the places of one project's files in messages; made once for many
+// messages, as an engine's output holds thousands.
+class MessageLocator {
+public:
+    MessageLocator(const QString &projectName, const QString &dataName);
+
+    // The first place in message that names the model or parameter file or
+    // the data file with a line; none when it names no line of them.
+    std::optional<MessageLocation> find(const QString &message) const;
+
+private:
+    struct Candidate {
+        MessageLocation::File file;
+        QString name;
+        QRegularExpression pattern;
+    };
+    std::vector<Candidate> candidates_;
+};

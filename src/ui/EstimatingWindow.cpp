@@ -85,7 +85,7 @@ bool EstimatingWindow::eventFilter(QObject *watched, QEvent *event)
         const auto *mouse = static_cast<const QMouseEvent *>(event);
         const QTextCursor at = outputView->cursorForPosition(mouse->position().toPoint());
         const QString message = at.block().text();
-        const std::optional<MessageLocation> location = links_->names().find(message);
+        const std::optional<MessageLocation> location = links_->locator().find(message);
         const int column = at.positionInBlock();
         if (mouse->button() == Qt::LeftButton && location && column >= location->start
             && column <= location->start + location->length)
@@ -95,7 +95,7 @@ bool EstimatingWindow::eventFilter(QObject *watched, QEvent *event)
         if (key == Qt::Key_Return || key == Qt::Key_Enter)
             chosen = outputView->textCursor().block().text();
     }
-    if (!chosen.isEmpty() && links_->names().find(chosen)) {
+    if (!chosen.isEmpty() && links_->locator().find(chosen)) {
         emit messageChosen(chosen);
         return true;
     }

@@ -28,6 +28,7 @@
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <initializer_list>
 
 TForm1 *Form1 = nullptr;
@@ -385,10 +386,11 @@ void TForm1::connectMessageLinks()
     MemoL->setWrapMode(QsciScintilla::WrapWord);
     logLinks_ = std::make_unique<LogLinks>(*MemoL);
     connect(MemoL, &QsciScintilla::textChanged, this, [this] {
-        ErrorDialog::guarded(this, [this] { logLinks_->mark({Init.ProjectName, Init.DataName}); });
+        ErrorDialog::guarded(this, [this] { logLinks_->mark(MessageLocator(Init.ProjectName, Init.DataName)); });
     });
     connect(MemoL, &QsciScintilla::indicatorReleased, this, [this](int line, int, Qt::KeyboardModifiers) {
-        followMessage(MemoL->text(line));
+        // Once the log has done with the click, which keeps the focus on it.
+        QTimer::singleShot(0, this, [this, message = MemoL->text(line)] { followMessage(message); });
     });
     MemoL->installEventFilter(this);
 }
@@ -596,7 +598,7 @@ void TForm1::EstimateClick()
     });
     // However the run ended, it is recorded; the log's links are marked as
     // the log changes, and again here for a log the same as the last one.
-    ErrorDialog::guarded(this, [this] { logLinks_->mark({Init.ProjectName, Init.DataName}); });
+    ErrorDialog::guarded(this, [this] { logLinks_->mark(MessageLocator(Init.ProjectName, Init.DataName)); });
     showRuns();
     if (closeAfterRun_) {
         closeAfterRun_ = false;
@@ -643,7 +645,7 @@ void TForm1::followMessage(const QString &message)
 {
     ErrorDialog::guarded(this, [this, &message] {
         const std::optional<MessageLocation> location =
-            MessageLinkNames{Init.ProjectName, Init.DataName}.find(message);
+            MessageLocator(Init.ProjectName, Init.DataName).find(message);
         if (!location)
             return;
         EditorPane *pane = MemoD;

@@ -25,7 +25,7 @@ LogLinks::LogLinks(EditorPane &pane) : pane_(pane)
     pane_.setIndicatorDrawUnder(false, indicator_);
 }
 
-void LogLinks::mark(const MessageLinkNames &names)
+void LogLinks::mark(const MessageLocator &locator)
 {
     const long length = pane_.SendScintilla(QsciScintilla::SCI_GETLENGTH);
     pane_.SendScintilla(QsciScintilla::SCI_SETINDICATORCURRENT, indicator_);
@@ -33,7 +33,7 @@ void LogLinks::mark(const MessageLinkNames &names)
     const int lines = qMin(pane_.lines(), kMostLinkedLines);
     for (int line = 0; line < lines; ++line) {
         const QString text = pane_.text(line);
-        const std::optional<MessageLocation> location = names.find(text);
+        const std::optional<MessageLocation> location = locator.find(text);
         if (!location)
             continue;
         const long lineStart = pane_.SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, line);
@@ -43,14 +43,14 @@ void LogLinks::mark(const MessageLinkNames &names)
     }
 }
 
-MessageLinkHighlighter::MessageLinkHighlighter(QTextDocument *document, MessageLinkNames names)
-    : QSyntaxHighlighter(document), names_(std::move(names))
+MessageLinkHighlighter::MessageLinkHighlighter(QTextDocument *document, MessageLocator locator)
+    : QSyntaxHighlighter(document), locator_(std::move(locator))
 {
 }
 
 void MessageLinkHighlighter::highlightBlock(const QString &text)
 {
-    const std::optional<MessageLocation> location = names_.find(text);
+    const std::optional<MessageLocation> location = locator_.find(text);
     if (!location)
         return;
     QTextCharFormat link;

@@ -8,15 +8,6 @@ class EditorPane;
 
 // The engine messages that name a line of the project's files, shown as
 // links: underlined, in the link colour.
-struct MessageLinkNames {
-    QString projectName;
-    QString dataName;
-
-    std::optional<MessageLocation> find(const QString &message) const
-    {
-        return findMessageLocation(message, projectName, dataName);
-    }
-};
 
 // Marks the links of a read-only editor pane; its indicator reports a click.
 class LogLinks {
@@ -24,7 +15,7 @@ public:
     explicit LogLinks(EditorPane &pane);
 
     // Marks every link in the pane's text, the old marks gone.
-    void mark(const MessageLinkNames &names);
+    void mark(const MessageLocator &locator);
     int indicator() const { return indicator_; }
 
 private:
@@ -35,13 +26,13 @@ private:
 // The same in a plain text view, one block per message.
 class MessageLinkHighlighter : public QSyntaxHighlighter {
 public:
-    MessageLinkHighlighter(QTextDocument *document, MessageLinkNames names);
+    MessageLinkHighlighter(QTextDocument *document, MessageLocator locator);
 
-    const MessageLinkNames &names() const { return names_; }
+    const MessageLocator &locator() const { return locator_; }
 
 protected:
     void highlightBlock(const QString &text) override;
 
 private:
-    MessageLinkNames names_;
+    MessageLocator locator_;
 };

@@ -44,9 +44,11 @@ QString runName(const RunSummary &run)
                                         run.info.started.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 }
 
-PlotSeries seriesOf(const RunSummary &run)
+// Numbered as in the table's columns.
+PlotSeries seriesOf(const RunSummary &run, int number)
 {
-    return {runName(run), run.figures.readable ? run.figures.parameters : QList<ReportParameter>()};
+    return {QStringLiteral("%1: %2").arg(number).arg(run.info.modelFile),
+            run.figures.readable ? run.figures.parameters : QList<ReportParameter>()};
 }
 
 QString likelihoods(const QList<RunSummary> &runs)
@@ -116,7 +118,8 @@ RunsPage::RunsPage(QWidget *parent) : QWidget(parent)
     auto *parts = new QSplitter(Qt::Vertical, this);
     parts->addWidget(runList);
     parts->addWidget(lower);
-    parts->setStretchFactor(1, 2);
+    parts->setStretchFactor(0, 1);
+    parts->setStretchFactor(1, 3);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(parts);
@@ -209,8 +212,8 @@ void RunsPage::showChosen()
 
     QList<PlotSeries> series;
     if (shown) {
-        for (const RunSummary &run : chosen)
-            series.append(seriesOf(run));
+        for (int i = 0; i < chosen.size(); ++i)
+            series.append(seriesOf(chosen[i], i + 1));
     }
     plot->setSeries(series);
 }
