@@ -126,11 +126,11 @@ void RunRecord::keepPrevious(const QString &projectFile, QByteArrayView newConte
 
 void RunRecord::finish()
 {
+    // A report read back has set the outcome already; a report that could
+    // not be opened leaves it running.
     if (stopped_)
         info_.outcome = RunOutcome::Stopped;
-    else if (!completed_ || info_.reportFile.isEmpty())
-        info_.outcome = RunOutcome::Failed;
-    else if (info_.outcome == RunOutcome::Running)
+    else if (!completed_ || info_.reportFile.isEmpty() || info_.outcome == RunOutcome::Running)
         info_.outcome = RunOutcome::Failed;
     writeInfo();
 }

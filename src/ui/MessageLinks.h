@@ -6,24 +6,24 @@
 
 class EditorPane;
 
-// The engine messages that name a line of the project's files, shown as
-// links: underlined, in the link colour.
+// The engine messages that name a line of the project's files shown as
+// links, underlined.
 
-// Marks the links of a read-only editor pane; its indicator reports a click.
+// In a read-only editor pane; a click on one is the editor's
+// indicatorReleased.
 class LogLinks {
 public:
     explicit LogLinks(EditorPane &pane);
 
     // Marks every link in the pane's text, the old marks gone.
     void mark(const MessageLocator &locator);
-    int indicator() const { return indicator_; }
 
 private:
     EditorPane &pane_;
     int indicator_;
 };
 
-// The same in a plain text view, one block per message.
+// In a plain text view, one block per message, in the link colour.
 class MessageLinkHighlighter : public QSyntaxHighlighter {
 public:
     MessageLinkHighlighter(QTextDocument *document, MessageLocator locator);
