@@ -7,6 +7,7 @@
 #include "Unprivileged.h"
 #include "core/AppError.h"
 #include "MemoryTextPane.h"
+#include "QuietRun.h"
 #include "estimation/CleanBiogemeDir.h"
 #include "estimation/ElapsedTime.h"
 #include "estimation/EngineContract.h"
@@ -58,28 +59,6 @@ QMap<QString, QByteArray> snapshot(const QString &directory)
     }
     return files;
 }
-
-// Waits for the engine without a window, as a caller without one would.
-void waitQuietly(RunningEngine &engine)
-{
-    QEventLoop loop;
-    QObject::connect(&engine, &RunningEngine::ended, &loop, &QEventLoop::quit);
-    if (!engine.hasEnded())
-        loop.exec();
-}
-
-// No other run holds the engine directory unless a test says so.
-bool heldNowhere(platform::DirectoryLock &)
-{
-    QTest::qFail("the engine directory was held", __FILE__, __LINE__);
-    return false;
-}
-
-class RecordingPages : public OutputPages {
-public:
-    void bringToFront(int page) override { front = page; }
-    int front = -1;
-};
 
 } // namespace
 
@@ -285,6 +264,8 @@ void TestEstimation::missingOutputStopsTheRunAndKeepsItsFiles()
     for (const char *name : {"model.rep", "model.mod", "model.par", "data.dat"})
         QVERIFY2(QFile::exists(engineFile(name)), qPrintable(name));
     QVERIFY(!QFile::exists(engineFile(missing)));
+    // The run's record is all it adds (tst_run_record looks into it).
+    QVERIFY(QDir(projectFile("model.runs")).removeRecursively());
     QCOMPARE(snapshot(projectDir_), projectBefore);
 }
 
@@ -811,7 +792,7 @@ void TestEstimation::copyBackOnAFullDiskFailsAndKeepsTheProjectFile()
     QCOMPARE(errorOf([&] { runEstimation(); }), QString("Stream write error"));
 
     QCOMPARE(readBytes(projectFile("data.dat")), old);
-    QCOMPARE(entriesIn(projectDir_), QStringList({"data.dat", "filler"}));
+    QCOMPARE(entriesIn(projectDir_), QStringList({"data.dat", "filler", "model.runs"}));
     // The run itself went through: the report is shown.
     QVERIFY(report_.contents().toByteArray().contains("stand-in"));
 }

@@ -91,6 +91,9 @@ const QList<Component> &windowComponents()
         {"MemoL", "EditorPane", "TabSheet4", {}, 0},
         {"Sample", "QWidget", "PageControl2", "Sample", 0},
         {"MemoS", "EditorPane", "Sample", {}, 0},
+        // Added to the design: the kept runs.
+        {"Runs", "QWidget", "PageControl2", "Runs", 0},
+        {"RunsView", "RunsPage", "Runs", {}, 0},
         {"Splitter2", "DockSplitter", "Form1", {}, 0},
         {"StatusBar1", "QStatusBar", "Form1", {}, 0},
         {"Panel3", "Panel", "Form1", {}, 0},
@@ -344,7 +347,8 @@ void TestMainWindow::editors()
     QCOMPARE(editor->SendScintilla(QsciScintillaBase::SCI_GETCARETFORE), bgr(ink));
     QCOMPARE(editor->isReadOnly(), readOnly);
     QCOMPARE(editor->contents().toByteArray(), initialText);
-    QCOMPARE(editor->wrapMode(), QsciScintilla::WrapNone);
+    // The log wraps its long lines, an addition to the design.
+    QCOMPARE(editor->wrapMode(), editor == form_->MemoL ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
     QCOMPARE(editor->eolMode(), QsciScintilla::EolWindows);
     QCOMPARE(editor->lineWidth(), 1);
     for (int margin = 0; margin < editor->SendScintilla(QsciScintillaBase::SCI_GETMARGINS); ++margin)

@@ -5,10 +5,14 @@
 #include "core/TextPane.h"
 #include "project/PlainName.h"
 #include "project/ProjectRecord.h"
+#include "runs/RunRecord.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+
+#include <algorithm>
 
 namespace {
 
@@ -50,6 +54,18 @@ QStringList projectFilesIn(const QString &engineDirectory)
             reportFileName(project)};
 }
 
+// The engine's first line with a word in it: its name and version, for
+// engines that leave no report to say so.
+QString firstOutputLine(const OutputTail &output)
+{
+    for (int i = 0; i < output.lineCount(); ++i) {
+        const QString line = output.line(i);
+        if (std::any_of(line.begin(), line.end(), [](QChar c) { return c.isLetter(); }))
+            return line;
+    }
+    return {};
+}
+
 } // namespace
 
 void runEstimation(const EstimationPanes &panes, OutputPages &pages, const EngineWatch &watch,
@@ -75,20 +91,46 @@ void runEstimation(const EstimationPanes &panes, OutputPages &pages, const Engin
         return;
 
     const QString project = Init.ProjectName;
+    // Taken inside the lock, so that the outputs it keeps are this run's.
+    RunRecord record(Init.Path, project, engineDir::kExecutable);
+    // However the run ends; the record itself never ends it. Destroyed
+    // before the lock, so that on an error it keeps the outputs while the
+    // engine directory is still this run's.
+    const auto closeRecord = qScopeGuard([&] {
+        record.keepOutputs(reportFileName(project), engineDir::logFile(project), statisticsFileName(project));
+        record.finish();
+        if (!record.problem().isEmpty())
+            panes.log.addLine(record.problem());
+    });
+
     const QStringList projectFiles = projectFilesIn(Init.BiogemePath);
+    const bool projectIsEngineDirectory = !projectFiles.isEmpty();
+    // There the inputs replace the project's own files, and the old report
+    // goes before the run: what they held is kept first. The new report is
+    // not known yet, so the old one is kept whatever it holds.
+    if (projectIsEngineDirectory) {
+        record.keepPrevious(projectDataFile(Init), panes.data.contents());
+        record.keepPrevious(projectModelFile(Init), panes.model.contents());
+        record.keepPrevious(projectParameterFile(Init), panes.parameters.contents());
+        record.keepPrevious(projectReportFile(Init), {});
+    }
+
     CleanBiogemeDir(projectFiles);
     panes.data.save(Init.DataName, kEngineEntries);
     panes.model.save(modelFileName(project), kEngineEntries);
     panes.parameters.save(parameterFileName(project), kEngineEntries);
+    record.keepInputs(modelFileName(project), parameterFileName(project), Init.DataName);
     // The old report goes only once the inputs are safely written; left,
     // it would be taken for this run's.
-    if (!projectFiles.isEmpty())
+    if (projectIsEngineDirectory)
         QFile::remove(reportFileName(project));
 
     {
         RunningEngine running;
         running.start(project, Init.DataName);
         watch(running);
+        record.engineEnded(running.elapsedMilliseconds(), running.wasStopped(),
+                           firstOutputLine(running.output()));
         running.rethrowFailure();
     }
 
@@ -103,10 +145,18 @@ void runEstimation(const EstimationPanes &panes, OutputPages &pages, const Engin
     panes.log.load(engineDir::logFile(project), kEngineEntries);
     panes.statistics.load(statisticsFileName(project), kEngineEntries);
 
+    record.keepOutputs(reportName, engineDir::logFile(project), statisticsFileName(project));
     CleanBiogemeDir(projectFiles);
     lock.unlock();
+
+    if (!projectIsEngineDirectory) {
+        record.keepPrevious(projectDataFile(Init), panes.data.contents());
+        record.keepPrevious(projectModelFile(Init), panes.model.contents());
+        record.keepPrevious(projectReportFile(Init), panes.report.contents());
+    }
 
     panes.data.save(projectDataFile(Init));
     panes.model.save(projectModelFile(Init));
     panes.report.save(projectReportFile(Init));
+    record.markCompleted();
 }

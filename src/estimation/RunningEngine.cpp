@@ -35,6 +35,7 @@ void RunningEngine::start(const QString &projectName, const QString &dataName)
 
 void RunningEngine::stop()
 {
+    stopped_ = true;
     process_.stop();
 }
 
@@ -49,7 +50,7 @@ void RunningEngine::fail(std::exception_ptr failure)
 {
     if (!failure_)
         failure_ = failure;
-    stop();
+    process_.stop();
 }
 
 void RunningEngine::rethrowFailure() const

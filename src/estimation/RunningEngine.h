@@ -29,6 +29,8 @@ public:
     // Ends the engine and whatever it started, at once; ended() follows.
     void stop();
     bool hasEnded() const { return ended_; }
+    // Stop was asked for, by the user or on closing the window.
+    bool wasStopped() const { return stopped_; }
 
     const OutputTail &output() const { return tail_; }
     qint64 elapsedMilliseconds() const;
@@ -50,6 +52,7 @@ private:
     QElapsedTimer clock_;
     qint64 endedAt_ = -1;
     bool ended_ = false;
+    bool stopped_ = false;
     std::exception_ptr failure_;
 };
 

@@ -442,11 +442,12 @@ void EditorPane::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    // A Ctrl or Ctrl+Shift key that is no command types nothing, as in
-    // Qt's own editors; the editor would insert the key's text. (AltGr
-    // arrives as Ctrl+Alt and still types.)
+    // A Ctrl, Ctrl+Shift, Alt or Alt+Shift key that is no command types
+    // nothing, as in Qt's own editors; the editor would insert the key's
+    // text. (AltGr arrives as Ctrl+Alt and still types.)
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    if (modifiers == Qt::ControlModifier || modifiers == (Qt::ControlModifier | Qt::ShiftModifier)) {
+    const Qt::KeyboardModifiers withoutShift = modifiers & ~Qt::ShiftModifier;
+    if (withoutShift == Qt::ControlModifier || withoutShift == Qt::AltModifier) {
         QKeyEvent withoutText(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
                               event->nativeVirtualKey(), event->nativeModifiers(), QString(),
                               event->isAutoRepeat(), event->count());
@@ -455,6 +456,22 @@ void EditorPane::keyPressEvent(QKeyEvent *event)
         return;
     }
     QsciScintilla::keyPressEvent(event);
+}
+
+void EditorPane::placeCaret(int line, int column)
+{
+    const long lines = SendScintilla(SCI_GETLINECOUNT);
+    line = int(qBound(0L, long(line), lines - 1));
+    const long start = SendScintilla(SCI_POSITIONFROMLINE, line);
+    const long end = SendScintilla(SCI_GETLINEENDPOSITION, line);
+    // Counted in characters, so that a column past a multi-byte character
+    // lands where the engine meant.
+    long position = column > 0 ? SendScintilla(SCI_POSITIONRELATIVE, start, long(column)) : start;
+    if (position < start || position > end)
+        position = end;
+    SendScintilla(SCI_GOTOPOS, position);
+    ensureLineVisible(line);
+    SendScintilla(SCI_SCROLLCARET);
 }
 
 void EditorPane::mouseReleaseEvent(QMouseEvent *event)

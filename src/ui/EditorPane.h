@@ -45,6 +45,10 @@ public:
     qint64 positionFromLine(int line) const override;
     qint64 characterCount(qint64 from, qint64 to) const override;
 
+    // The caret at a line and column (both from 0, the column in
+    // characters, cut to the line's end), the line in view.
+    void placeCaret(int line, int column);
+
     // Input methods see the text around the caret within its line.
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 

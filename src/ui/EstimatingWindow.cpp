@@ -1,14 +1,17 @@
 #include "EstimatingWindow.h"
 
 #include "InputBlocker.h"
+#include "MessageLinks.h"
 #include "estimation/ElapsedTime.h"
 #include "estimation/RunningEngine.h"
 #include "platform/DirectoryLock.h"
+#include "project/ProjectRecord.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -28,6 +31,9 @@ EstimatingWindow::EstimatingWindow(QWidget &over) : QDialog(&over), over_(over)
     outputView->setLineWrapMode(QPlainTextEdit::NoWrap);
     outputView->setMaximumBlockCount(RunningEngine::kKeptLines);
     outputView->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    links_ = new MessageLinkHighlighter(outputView->document(), {Init.ProjectName, Init.DataName});
+    outputView->installEventFilter(this);
+    outputView->viewport()->installEventFilter(this);
     elapsedLabel = new QLabel(this);
     elapsedLabel->setObjectName(QStringLiteral("elapsedLabel"));
     elapsedLabel->setTextFormat(Qt::PlainText);
@@ -104,6 +110,30 @@ bool EstimatingWindow::waitForDirectory(platform::DirectoryLock &lock, const QSt
         return false;
     }
     return lock.tryLock();
+}
+
+bool EstimatingWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    QString chosen;
+    if (watched == outputView->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        const auto *mouse = static_cast<const QMouseEvent *>(event);
+        const QTextCursor at = outputView->cursorForPosition(mouse->position().toPoint());
+        const QString message = at.block().text();
+        const std::optional<MessageLocation> location = links_->locator().find(message);
+        const int column = at.positionInBlock();
+        if (mouse->button() == Qt::LeftButton && location && column >= location->start
+            && column <= location->start + location->length)
+            chosen = message;
+    } else if (watched == outputView && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<const QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            chosen = outputView->textCursor().block().text();
+    }
+    if (!chosen.isEmpty() && links_->locator().find(chosen)) {
+        emit messageChosen(chosen);
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void EstimatingWindow::reject()

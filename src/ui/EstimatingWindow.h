@@ -6,6 +6,7 @@
 class QEventLoop;
 class QLabel;
 class QPlainTextEdit;
+class MessageLinkHighlighter;
 class QPushButton;
 class RunningEngine;
 namespace platform {
@@ -43,7 +44,14 @@ public:
     QLabel *elapsedLabel = nullptr;
     QPushButton *stopButton = nullptr;
 
+signals:
+    // A click on a message that names a line of the project's files, or
+    // Enter on it.
+    void messageChosen(const QString &message);
+
 protected:
+    // Clicks and Enter in the output view.
+    bool eventFilter(QObject *watched, QEvent *event) override;
     // Escape and the window's close button stop the engine; the window
     // goes when the engine has ended.
     void reject() override;
@@ -61,4 +69,5 @@ private:
     bool stopped_ = false;
     QTimer refreshTimer_;
     quint64 linesShown_ = 0;
+    MessageLinkHighlighter *links_ = nullptr;
 };

@@ -6,7 +6,9 @@
 #include "EditorPane.h"
 #include "ErrorDialog.h"
 #include "EstimatingWindow.h"
+#include "MessageLinks.h"
 #include "Panel.h"
+#include "RunsPage.h"
 #include "TabPages.h"
 #include "core/ProgramTitle.h"
 #include "estimation/EstimationRun.h"
@@ -16,6 +18,7 @@
 #include "project/ProjectDocuments.h"
 #include "project/ProjectRecord.h"
 #include "project/WindowPlacement.h"
+#include "runs/RunHistory.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -24,8 +27,10 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <initializer_list>
 
 TForm1 *Form1 = nullptr;
@@ -268,6 +273,10 @@ void TForm1::createRightPages()
     MemoS = editor(Sample, "MemoS", PaneTag::None, QColor(0xFF, 0xFB, 0xF0), QColor(0x00, 0x80, 0x40),
                    EditorPane::Editing::ReadOnly, QByteArray());
     dockOf(Sample)->addWidget(MemoS, Dock::Client, 0);
+
+    Runs = tabSheet(PageControl2, "Runs", "Runs");
+    RunsView = named(new RunsPage(Runs), "RunsView");
+    dockOf(Runs)->addWidget(RunsView, Dock::Client, 0);
 }
 
 void TForm1::createStatusBar()
@@ -358,6 +367,34 @@ void TForm1::connectHandlers()
     connect(Button4, &QPushButton::clicked, this, &TForm1::EstimateClick);
     connect(Button6, &QPushButton::clicked, this, &TForm1::AboutClick);
     connectCaretDisplay();
+    connectMessageLinks();
+
+    // As in every tool that runs an outside engine; not again while a run is on.
+    auto *estimateKey = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    connect(estimateKey, &QShortcut::activated, this, [this] {
+        if (!estimatingWindow_)
+            EstimateClick();
+    });
+    connect(RunsView, &RunsPage::reportOpened, this, &TForm1::showKeptReport);
+    connect(PageControl2, &QTabWidget::currentChanged, this, [this](int page) {
+        if (PageControl2->widget(page) == Runs)
+            showRuns();
+    });
+}
+
+void TForm1::connectMessageLinks()
+{
+    // A refusal or an engine message may be wider than the pane.
+    MemoL->setWrapMode(QsciScintilla::WrapWord);
+    logLinks_ = std::make_unique<LogLinks>(*MemoL);
+    connect(MemoL, &QsciScintilla::textChanged, this, [this] {
+        ErrorDialog::guarded(this, [this] { logLinks_->mark(MessageLocator(Init.ProjectName, Init.DataName)); });
+    });
+    connect(MemoL, &QsciScintilla::indicatorReleased, this, [this](int line, int, Qt::KeyboardModifiers) {
+        // Once the log has done with the click, which keeps the focus on it.
+        QTimer::singleShot(0, this, [this, message = MemoL->text(line)] { followMessage(message); });
+    });
+    MemoL->installEventFilter(this);
 }
 
 void TForm1::connectCaretDisplay()
@@ -532,6 +569,16 @@ void TForm1::moveEvent(QMoveEvent *event)
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress && watched == MemoL) {
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            int line = 0;
+            int index = 0;
+            MemoL->getCursorPosition(&line, &index);
+            followMessage(MemoL->text(line));
+            return true;
+        }
+    }
     if (event->type() == QEvent::KeyPress && (watched == MemoD || watched == MemoM || watched == MemoP)) {
         const auto *key = static_cast<const QKeyEvent *>(event);
         MemoDown(watched, key->key(), key->modifiers());
@@ -579,6 +626,7 @@ void TForm1::EstimateClick()
         EstimatingWindow estimating(*this);
         estimatingWindow_ = &estimating;
         const auto forget = qScopeGuard([this] { estimatingWindow_ = nullptr; });
+        connect(&estimating, &EstimatingWindow::messageChosen, this, &TForm1::followMessage);
         // Asked to end during the run, the program ends as its window closes.
         platform::TerminationSignals endRequests;
         connect(&endRequests, &platform::TerminationSignals::received, this, [this] { close(); });
@@ -589,6 +637,10 @@ void TForm1::EstimateClick()
                 return estimating.waitForDirectory(lock, Init.BiogemePath);
             });
     });
+    // However the run ended, it is recorded; the log's links are marked as
+    // the log changes, and again here for a log the same as the last one.
+    ErrorDialog::guarded(this, [this] { logLinks_->mark(MessageLocator(Init.ProjectName, Init.DataName)); });
+    showRuns();
     if (closeAfterRun_) {
         closeAfterRun_ = false;
         close();
@@ -627,5 +679,39 @@ void TForm1::FormResize()
         const QSize client = bounds().size();
         setDataPaneHeight(fittedDataPaneHeight(dataPaneHeight(), client.height()));
         setLeftPagesWidth(fittedLeftPagesWidth(leftPagesWidth(), client.width()));
+    });
+}
+
+void TForm1::followMessage(const QString &message)
+{
+    ErrorDialog::guarded(this, [this, &message] {
+        const std::optional<MessageLocation> location =
+            MessageLocator(Init.ProjectName, Init.DataName).find(message);
+        if (!location)
+            return;
+        EditorPane *pane = MemoD;
+        if (location->file == MessageLocation::File::Model) {
+            PageControl1->setCurrentWidget(TabSheet1);
+            pane = MemoM;
+        } else if (location->file == MessageLocation::File::Parameters) {
+            PageControl1->setCurrentWidget(TabSheet2);
+            pane = MemoP;
+        }
+        pane->placeCaret(location->line - 1, qMax(0, location->column - 1));
+        pane->setFocus();
+    });
+}
+
+void TForm1::showRuns()
+{
+    ErrorDialog::guarded(this, [this] { RunsView->showRuns(listRuns(Init.Path)); });
+}
+
+void TForm1::showKeptReport(const QString &fileName, const QString &shownName)
+{
+    ErrorDialog::guarded(this, [&] {
+        MemoR->load(fileName);
+        LNameR->setText(shownName);
+        PageControl2->setCurrentWidget(TabSheet3);
     });
 }

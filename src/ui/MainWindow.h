@@ -10,6 +10,8 @@
 class DockLayout;
 class DockSplitter;
 class EditorPane;
+class LogLinks;
+class RunsPage;
 class Panel;
 class ProjectDocuments;
 class EstimatingWindow;
@@ -97,6 +99,9 @@ public:
     EditorPane *MemoL = nullptr;
     QWidget *Sample = nullptr;
     EditorPane *MemoS = nullptr;
+    // Added to the design: every kept run of the project directory.
+    QWidget *Runs = nullptr;
+    RunsPage *RunsView = nullptr;
 
     DockSplitter *Splitter2 = nullptr;
     QStatusBar *StatusBar1 = nullptr;
@@ -144,6 +149,15 @@ public slots:
     // Keeps the data pane and the left pages inside the window.
     void FormResize();
 
+    // An engine message that names a line of the model, parameter or data
+    // file: that pane's page in front, the caret there. Any other does
+    // nothing.
+    void followMessage(const QString &message);
+    // The runs page filled anew from the project directory's records.
+    void showRuns();
+    // A kept run's report in the report pane, under the name given.
+    void showKeptReport(const QString &fileName, const QString &shownName);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -160,6 +174,7 @@ private:
     void dockWindow();
     void connectHandlers();
     void connectCaretDisplay();
+    void connectMessageLinks();
     int senderTag() const;
     QLabel *positionLabelOf(int tag) const;
 
@@ -167,6 +182,7 @@ private:
     QLabel *statusPanels_[3] = {};
     std::unique_ptr<TabPages> outputPages_;
     std::unique_ptr<ProjectDocuments> documents_;
+    std::unique_ptr<LogLinks> logLinks_;
     Session session_;
     // While ESTIMATE waits for the engine directory or the engine.
     EstimatingWindow *estimatingWindow_ = nullptr;

@@ -76,6 +76,12 @@ std::string apply(std::string_view name, std::string_view argument, Directives &
         (name == "record" ? d.recordFiles : d.strayFiles).emplace_back(argument);
         return {};
     }
+    if (name == "report-from") {
+        if (argument.empty() || !std::filesystem::u8path(argument).is_absolute())
+            return "needs an absolute file name";
+        d.reportFrom = argument;
+        return {};
+    }
     return "unknown directive";
 }
 

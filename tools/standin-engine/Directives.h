@@ -22,6 +22,7 @@ struct Directives {
     std::uint64_t numberedLines = 0;
     std::vector<std::string> recordFiles;
     std::vector<std::string> strayFiles; // leave processes behind, noted in each
+    std::string reportFrom; // the report's text copied from this file
 
     std::vector<std::string> accepted; // the directives as written
     std::vector<std::string> rejected; // the directive and why it was ignored

@@ -32,6 +32,7 @@
 //                      flushed at once
 //     sleep MS         wait MS milliseconds before writing the outputs
 //     flood MB         print MB mebibytes of text to standard output
+//     report-from FILE write a copy of FILE (absolute) as PROJECT.rep
 //     record FILE      append the argument vector and the current directory
 //                      to FILE, an absolute name: a line "argc: N", then each
 //                      argument on its own line exactly as received, then
@@ -315,6 +316,11 @@ void Run::writeOutput(const std::string &name, const std::function<void(std::ost
 
 void Run::writeReport(std::ostream &out) const
 {
+    if (!directives_.reportFrom.empty()) {
+        std::ifstream from(std::filesystem::u8path(directives_.reportFrom), std::ios::binary);
+        out << from.rdbuf();
+        return;
+    }
     const std::string title = "Estimation report of project " + project_;
     out << title << '\n' << std::string(title.size(), '=') << "\n\n"
            "THIS IS NOT A BIOGEME REPORT. It was written by the Quillbrook stand-in\n"

@@ -1,0 +1,229 @@
+#include "ReportFigures.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <cmath>
+
+namespace {
+
+const QStringList kParameterTables = {
+    QStringLiteral("Utility parameters"),
+    QStringLiteral("Model parameters"),
+    QStringLiteral("Scale parameters"),
+};
+
+// A section title is a line followed by a line of stars (Biogeme's
+// underline) or of tildes.
+bool isUnderline(const QString &line)
+{
+    static const QRegularExpression underline(QStringLiteral("^[*~]{3,}\\s*$"));
+    return underline.match(line).hasMatch();
+}
+
+bool isTitleAt(const QStringList &lines, int index)
+{
+    return index + 1 < lines.size() && !lines[index].trimmed().isEmpty()
+           && isUnderline(lines[index + 1]);
+}
+
+// The engine's own formats: "%#.3g" with two or three exponent digits,
+// "0.000" or "0.00", a trailing point ("100.").
+double number(const QString &cell)
+{
+    bool ok = false;
+    const double value = cell.toDouble(&ok);
+    return ok ? value : ReportParameter::kMissing;
+}
+
+struct Column {
+    int start;
+    QString title;
+};
+
+// The dashed row under the header gives each column's start, a run of
+// dashes per column; the header above gives its title.
+QList<Column> columnsOf(const QString &header, const QString &dashes)
+{
+    QList<Column> columns;
+    static const QRegularExpression run(QStringLiteral("-+"));
+    auto it = run.globalMatch(dashes);
+    QList<int> starts;
+    while (it.hasNext())
+        starts.append(int(it.next().capturedStart()));
+    for (int i = 0; i < starts.size(); ++i) {
+        const int end = i + 1 < starts.size() ? starts[i + 1] : int(header.size());
+        columns.append({starts[i], header.mid(starts[i], end - starts[i]).trimmed()});
+    }
+    return columns;
+}
+
+// A cell's first word: the star column may share the space of the cell
+// before it.
+QString cellAt(const QString &line, const QList<Column> &columns, int index)
+{
+    const int start = columns[index].start;
+    const int end = index + 1 < columns.size() ? columns[index + 1].start : int(line.size());
+    const QString cell = line.mid(start, end - start).trimmed();
+    return cell.section(QLatin1Char(' '), 0, 0);
+}
+
+int columnNamed(const QList<Column> &columns, std::initializer_list<const char *> titles)
+{
+    for (int i = 0; i < columns.size(); ++i) {
+        for (const char *title : titles) {
+            if (columns[i].title == QLatin1String(title))
+                return i;
+        }
+    }
+    return -1;
+}
+
+// Reads the table whose header is at lines[index]; returns the index after
+// it, or -1 when the file ends inside it.
+int readTable(const QStringList &lines, int index, QList<ReportParameter> &into)
+{
+    if (index + 1 >= lines.size())
+        return -1;
+    const QList<Column> columns = columnsOf(lines[index], lines[index + 1]);
+    const int name = columnNamed(columns, {"Name"});
+    const int value = columnNamed(columns, {"Value"});
+    const int stdErr = columnNamed(columns, {"Std err"});
+    const int tTest = columnNamed(columns, {"t-test", "t-test(0)"});
+    const int robustStdErr = columnNamed(columns, {"Rob. std err"});
+    const int robustTTest = columnNamed(columns, {"Rob. t-test", "Rob. t-test(0)"});
+    if (name < 0 || value < 0)
+        return -1;
+    const auto figure = [&](const QString &line, int column) {
+        return column < 0 ? ReportParameter::kMissing : number(cellAt(line, columns, column));
+    };
+    for (int row = index + 2; row < lines.size(); ++row) {
+        const QString &line = lines[row];
+        if (line.trimmed().isEmpty() || isTitleAt(lines, row))
+            return row;
+        ReportParameter parameter;
+        parameter.name = cellAt(line, columns, name);
+        parameter.value = figure(line, value);
+        parameter.fixed = line.contains(QLatin1String("--fixed--"));
+        if (!parameter.fixed) {
+            parameter.stdErr = figure(line, stdErr);
+            parameter.tTest = figure(line, tTest);
+            parameter.robustStdErr = figure(line, robustStdErr);
+            parameter.robustTTest = figure(line, robustTTest);
+        }
+        if (parameter.name.isEmpty() || std::isnan(parameter.value))
+            return -1;
+        into.append(parameter);
+    }
+    return -1;
+}
+
+struct Statistic {
+    QString label;
+    QString value;
+};
+
+// "                  Diagnostic: Convergence reached..."
+bool readStatistic(const QString &line, Statistic &statistic)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\s*([A-Za-z][A-Za-z -]*):\\s*(.*)$"));
+    const QRegularExpressionMatch match = pattern.match(line);
+    if (!match.hasMatch())
+        return false;
+    statistic = {match.captured(1).trimmed(), match.captured(2).trimmed()};
+    return true;
+}
+
+void takeStatistic(const Statistic &statistic, ReportFigures &figures)
+{
+    const QString &label = statistic.label;
+    const QString &value = statistic.value;
+    if (label == QLatin1String("Model"))
+        figures.modelType = value;
+    else if (label == QLatin1String("Number of estimated parameters"))
+        figures.estimatedParameters = value.toInt();
+    else if (label == QLatin1String("Number of observations"))
+        figures.observations = value.toInt();
+    else if (label == QLatin1String("Null log likelihood"))
+        figures.nullLogLikelihood = number(value);
+    else if (label == QLatin1String("Final log likelihood"))
+        figures.finalLogLikelihood = number(value);
+    else if (label == QLatin1String("Rho-square"))
+        figures.rhoSquare = number(value);
+    else if (label == QLatin1String("Adjusted rho-square"))
+        figures.adjustedRhoSquare = number(value);
+    else if (label == QLatin1String("Diagnostic"))
+        figures.diagnostic = value;
+    else if (label == QLatin1String("Sample file") || label == QLatin1String("Sample files"))
+        figures.sampleFile = value;
+}
+
+bool namesUnidentifiedDirections(const QString &title)
+{
+    return title.startsWith(QLatin1String("Unidentifiable model"), Qt::CaseInsensitive)
+           || title.contains(QLatin1String("not identified"), Qt::CaseInsensitive)
+           || title.contains(QLatin1String("unidentified"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+double ReportParameter::preferredStdErr() const
+{
+    return std::isnan(robustStdErr) ? stdErr : robustStdErr;
+}
+
+QList<ReportParameter> ReportFigures::estimatedOnly() const
+{
+    QList<ReportParameter> estimated;
+    for (const ReportParameter &parameter : parameters) {
+        if (!parameter.fixed)
+            estimated.append(parameter);
+    }
+    return estimated;
+}
+
+ReportFigures readReport(QByteArrayView text)
+{
+    ReportFigures figures;
+    const QStringList lines = QString::fromUtf8(text).split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+
+    bool inStatistics = false;
+    bool tablesEnded = false;
+    int tablesRead = 0;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString &line = lines[i];
+        if (isTitleAt(lines, i)) {
+            const QString title = line.trimmed();
+            inStatistics = false;
+            if (namesUnidentifiedDirections(title))
+                figures.unidentified = true;
+            if (kParameterTables.contains(title)) {
+                const int after = readTable(lines, i + 2, figures.parameters);
+                if (after < 0)
+                    return figures;
+                ++tablesRead;
+                i = after - 1;
+                continue;
+            }
+            if (tablesRead > 0)
+                tablesEnded = true;
+            ++i;
+            continue;
+        }
+        if (line.startsWith(QLatin1String("Unidentifiable model")))
+            figures.unidentified = true;
+        if (figures.versionLine.isEmpty() && !line.trimmed().isEmpty()
+            && !line.startsWith(QLatin1String("//"))) {
+            figures.versionLine = line.trimmed();
+            continue;
+        }
+        Statistic statistic;
+        if (line.trimmed().startsWith(QLatin1String("Model:")))
+            inStatistics = true;
+        if (inStatistics && readStatistic(line, statistic))
+            takeStatistic(statistic, figures);
+    }
+    figures.readable = tablesEnded && figures.estimatedParameters >= 0 && figures.observations >= 0
+                       && !std::isnan(figures.finalLogLikelihood);
+    return figures;
+}

@@ -1,0 +1,68 @@
+#include "RunHistory.h"
+
+#include "RunRecord.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+
+namespace {
+
+QByteArray contentsOf(const QString &fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+QString RunSummary::reportPath() const
+{
+    return info.reportFile.isEmpty() ? QString() : folder + QLatin1Char('/') + info.reportFile;
+}
+
+QString RunSummary::outcomeDescription() const
+{
+    const QString outcome = outcomeText(info.outcome);
+    if (!info.reportFile.isEmpty() && !figures.readable)
+        return outcome + QStringLiteral(" (report unreadable)");
+    return outcome;
+}
+
+RunSummary readRun(const QString &folder)
+{
+    RunSummary run;
+    run.folder = folder;
+    const QString infoFile = folder + QLatin1Char('/') + RunInfo::kFileName;
+    if (QFile::exists(infoFile))
+        run.info = RunInfo::fromText(contentsOf(infoFile));
+    else
+        run.info.outcome = RunOutcome::Failed;
+    if (!run.info.reportFile.isEmpty())
+        run.figures = readReport(contentsOf(run.reportPath()));
+    return run;
+}
+
+QList<RunSummary> listRuns(const QString &projectDirectory)
+{
+    QList<RunSummary> summaries;
+    const QDir project(projectDirectory);
+    const QStringList folders = project.entryList({QLatin1Char('*') + RunRecord::kRunsSuffix},
+                                                  QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &folder : folders) {
+        const QDir runs(project.filePath(folder));
+        for (const QString &name : runs.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+            summaries.append(readRun(runs.filePath(name)));
+    }
+    // Folder names break ties within a second: "_2" was made after the plain
+    // one. A record that names no date comes last.
+    std::stable_sort(summaries.begin(), summaries.end(), [](const RunSummary &a, const RunSummary &b) {
+        if (a.info.started.isValid() != b.info.started.isValid())
+            return a.info.started.isValid();
+        if (a.info.started != b.info.started)
+            return a.info.started > b.info.started;
+        return a.folder.size() != b.folder.size() ? a.folder.size() > b.folder.size() : a.folder > b.folder;
+    });
+    return summaries;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "RunOutcome.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+// What a run's record says of the run besides its files: written as
+// "run.txt", one "Key: value" line each, for a person to read too.
+struct RunInfo {
+    static inline const QString kFileName = QStringLiteral("run.txt");
+
+    QString projectName;
+    QString modelFile;
+    QString parameterFile;
+    QString dataFile;
+    qint64 dataSize = -1;
+    QByteArray dataSha256; // hexadecimal
+    QString engine;        // the engine's file, links resolved
+    QString engineVersion; // the version line of its report or output
+    QDateTime started;
+    qint64 runTimeMilliseconds = 0;
+    RunOutcome outcome = RunOutcome::Running;
+    QString reportFile; // empty: the run left no report
+    QString logFile;
+    QString statisticsFile;
+
+    QByteArray toText() const;
+    // Unknown keys are passed over, missing ones keep their defaults.
+    static RunInfo fromText(QByteArrayView text);
+};
