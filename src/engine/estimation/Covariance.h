@@ -2,6 +2,8 @@
 // Variance-covariance of the estimates from the Hessian of -L at the optimum, with the bounds
 // that bind taken into account, and its robust (sandwich) counterpart.
 
+#include "Identification.h"
+
 #include <Eigen/Dense>
 
 #include <optional>
@@ -16,6 +18,7 @@ struct CovarianceInput {
     Eigen::VectorXd x, lower, upper;
     bool fromBhhh = false;   // the BHHH matrix in place of the Hessian
     double singularThreshold = 1e-4;
+    double zeroTolerance = 1e-12;   // relative precision of the matrix: below it an eigenvalue is zero
     std::vector<std::string> names; // of the optimiser's entries, for messages
 };
 
@@ -24,10 +27,12 @@ struct CovarianceResult {
     std::optional<Eigen::MatrixXd> robust; // absent when a bound binds
     double smallestSingularValue = 0.0;
     std::vector<bool> atBound;
+    std::vector<bool> flat; // moves along a null direction: no standard error
+    Identification identification;
 };
 
-// Throws EngineError, naming the parameters involved, when the matrix is singular or not
-// positive definite over the entries not held at a bound.
+// Over the entries not held at a bound. Where the matrix is singular or not positive definite the
+// matrices are generalised inverses over the directions the data determine.
 CovarianceResult computeCovariance(const CovarianceInput &input);
 
 } // namespace engine
