@@ -145,7 +145,7 @@ private slots:
             Eigen::JacobiSVD<Eigen::MatrixXd>(borderedMatrix(h, x, lower, upper)).singularValues().minCoeff();
         const double structured = engine::smallestBorderedSingularValue(h, x, lower, upper);
         // Rounding alone sets the figure of a singular matrix: there both are zero to double precision.
-        QVERIFY2(std::fabs(structured - plain) <= 1e-9 * plain + 1e-14,
+        QVERIFY2(std::fabs(structured - plain) <= 2e-9 * plain + 1e-14,
                  qPrintable(QStringLiteral("%1 against %2").arg(structured, 0, 'g', 17).arg(plain, 0, 'g', 17)));
     }
 

@@ -1,6 +1,6 @@
 #include "BorderedMatrix.h"
 
-#include <Eigen/Eigenvalues>
+#include <Eigen/Cholesky>
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +16,8 @@ namespace {
 // [-t] per bound that binds; by Sylvester's law of inertia (Haynsworth), the eigenvalues of
 // M - tI above zero are those of these blocks (one per slack s > t) and those of the Schur
 // complement S(t) = H - tI + diag_i(sum over the bounds of i of t / (t^2 - s^2), or 1 / t where
-// it binds), a matrix of the size of H. Bisection on t then finds the figure to any precision.
+// it binds), a matrix of the size of H; likewise those below zero of M + tI. Bisection on t then
+// finds the figure to any precision.
 class BorderedInertia {
 public:
     BorderedInertia(const Eigen::MatrixXd &hessian, const Eigen::VectorXd &x, const Eigen::VectorXd &lower,
@@ -50,8 +51,8 @@ public:
         Eigen::Index slacksAbove = 0;
         for (const Bound &bound : bounds_)
             slacksAbove += bound.slack > t;
-        const Eigen::VectorXd above = complementEigenvalues(t), below = complementEigenvalues(-t);
-        const Eigen::Index positive = (above.array() > 0.0).count(), negative = (below.array() < 0.0).count();
+        const Eigen::Index positive = (complementPivots(t).array() > 0.0).count(),
+                           negative = (complementPivots(-t).array() < 0.0).count();
         return size_ - (slacksAbove + positive) - (slacksAbove + negative);
     }
 
@@ -61,13 +62,15 @@ private:
         double slack; // 2 sqrt(distance to the bound); zero where it binds
     };
 
-    Eigen::VectorXd complementEigenvalues(double t) const
+    // The pivots of a symmetric LDL' factorisation have the signs of the eigenvalues (Sylvester),
+    // at a third of the cost of the eigenvalues themselves.
+    Eigen::VectorXd complementPivots(double t) const
     {
         Eigen::MatrixXd s = hessian_;
         s.diagonal().array() -= t;
         for (const Bound &bound : bounds_)
             s(bound.entry, bound.entry) += bound.slack > 0.0 ? t / (t * t - bound.slack * bound.slack) : 1.0 / t;
-        return Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd>(s, Eigen::EigenvaluesOnly).eigenvalues();
+        return Eigen::LDLT<Eigen::MatrixXd>(s).vectorD();
     }
 
     const Eigen::MatrixXd &hessian_;
@@ -83,7 +86,8 @@ double smallestBorderedSingularValue(const Eigen::MatrixXd &hessian, const Eigen
     const BorderedInertia inertia(hessian, x, lower, upper);
     if (inertia.size() == 0)
         return 0.0;
-    // Down in steps of 16 to the figure's order of magnitude, then halving to a relative 1e-10.
+    // Down in steps of 16 to the figure's order of magnitude, then halving to a relative 1e-9, past the
+    // six digits the report prints.
     double high = 2.0 * inertia.spectralBound() + 1.0, low = 0.0;
     while (low == 0.0) {
         const double t = high / 16.0;
@@ -94,7 +98,7 @@ double smallestBorderedSingularValue(const Eigen::MatrixXd &hessian, const Eigen
         else
             low = t;
     }
-    while (high - low > 1e-10 * high) {
+    while (high - low > 1e-9 * high) {
         const double middle = 0.5 * (low + high);
         (inertia.eigenvaluesWithin(middle) >= 1 ? high : low) = middle;
     }
