@@ -118,10 +118,12 @@ private:
 };
 
 // Below these fractions of its largest eigenvalue an eigenvalue of the matrix cannot be told from
-// zero: rounding for a matrix computed from its formula; for forward differences of the gradient,
-// an error of about the square root of the machine precision, with a margin.
-constexpr double computedPrecision = 1e-12;
-constexpr double differencedPrecision = 1e-6;
+// zero: for a matrix computed from its formula, rounding (some 50 machine epsilons: a constant
+// drifting off along a separated segment stays well above it, a column twice far below); for
+// forward differences of the gradient, an error of about the square root of the machine
+// precision, with a margin.
+constexpr double computedPrecision = 1e-14;
+constexpr double differencedPrecision = 1e-7;
 
 // More memory than a desktop has: past it the estimation would only swap or be killed, minutes on.
 constexpr double desktopMemoryBytes = 16.0 * 1024 * 1024 * 1024;
