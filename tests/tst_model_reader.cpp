@@ -546,8 +546,8 @@ void TestModelReader::errors_data()
         << kBase + "[PanelData]\nid B\n[Beta]\nC 0 0\n"
         << "m.mod:11:1: [PanelData] is not estimated by this engine" + kNotEstimated;
     QTest::newRow("syntax error before a section not estimated")
-        << withLine(4, "ASC 0 -10 10 x") + "[LinearConstraints]\nASC + B = 1\n"
-        << "m.mod:11:1: [LinearConstraints] is not estimated by this engine" + kNotEstimated;
+        << withLine(4, "ASC 0 -10 10 x") + "[PanelData]\nid B\n"
+        << "m.mod:11:1: [PanelData] is not estimated by this engine" + kNotEstimated;
     QTest::newRow("unreadable character and a model type not estimated")
         << withLine(8, "2 Bus av2 B * x2 @") + "\n[Model]\n$NGEV\n"
         << "m.mod:13:1: model type $NGEV is not estimated by this engine" + kNotEstimated;

@@ -206,7 +206,7 @@ ChoiceModel compileModel(const ModelFile &modelFile, double minimumMu, std::vect
         holdNestsEqual(model, modelFile);
     }
     model.parameters.assignFreeSlots();
-    model.constraints = compileConstraints(modelFile.linearConstraints, model.parameters, fileName);
+    model.constraints = compileConstraints(modelFile.linearConstraints, model.parameters, modelFile.fileName);
     if (model.parameters.freeCount() == 0)
         throw EngineError("The model has no parameter to estimate: every parameter is fixed");
     return model;

@@ -472,9 +472,9 @@ private:
     void linearConstraint()
     {
         std::optional<SourcePos> networkTerm;
-        m_spec.linearConstraints.push_back(parseLinearConstraint(m_cursor, networkTerm));
+        modelFile_.linearConstraints.push_back(parseLinearConstraint(cursor_, networkTerm));
         if (networkTerm)
-            m_spec.unsupported.push_back({"network GEV terms ( nodeA , nodeB ) in [LinearConstraints]", *networkTerm});
+            modelFile_.unsupported.push_back({"network GEV terms ( nodeA , nodeB ) in [LinearConstraints]", *networkTerm});
     }
 
     void skipUnsupported(const Token &header)
