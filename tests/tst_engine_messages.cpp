@@ -94,10 +94,6 @@ private slots:
                                            << "Parameter B_Y is unknown";
         QTest::newRow("unused parameter") << replaced(kModel, "B_X 0 -10 10 0\n", "B_X 0 -10 10 0\nB_Z 0 -10 10 0\n")
                                           << data << noPar << "Unused parameter(s): B_Z";
-        QTest::newRow("singular hessian")
-            << replaced(replaced(kModel, "1 First av1 $NONE", "1 First av1 ASC_1 * one"), "ASC_2 0 -10 10 0\n",
-                        "ASC_1 0 -10 10 0\nASC_2 0 -10 10 0\n")
-            << data << noPar << "The model is not identified: the Hessian of -L at the solution is singular";
         QTest::newRow("unsupported section") << kModel + "[PanelData]\nid ASC_2\n" << data << noPar
                                              << "[PanelData] is not estimated by this engine";
         QTest::newRow("unsupported model") << replaced(kModel, "$MNL", "$BP") << data << noPar
@@ -211,6 +207,27 @@ private slots:
         const EngineRunOutcome outcome = runEngineIn(directory.path(), "m", "d.dat");
         QCOMPARE(outcome.status, 1);
         QVERIFY(!outcome.reportExists);
+    }
+
+    // A constant in every alternative is no failure: the run reports every estimate, the two
+    // constants marked, and says in the log which they are and what that usually means.
+    void aConstantInEveryAlternativeGetsAReport()
+    {
+        const QByteArray model = replaced(replaced(kModel, "1 First av1 $NONE", "1 First av1 ASC_1 * one"),
+                                          "ASC_2 0 -10 10 0\n", "ASC_1 0 -10 10 0\nASC_2 0 -10 10 0\n");
+        Run run(model, dataRows(60));
+        QCOMPARE(run.outcome.status, 0);
+        QVERIFY(run.outcome.reportExists);
+        QVERIFY2(run.outcome.log.contains("Warning: The model is not identified: the Hessian of -L at the solution is"
+                                          " singular"),
+                 run.outcome.log.constData());
+        QVERIFY2(run.outcome.log.contains("): ASC_1 (0.707), ASC_2 (0.707)\n"), run.outcome.log.constData());
+        QVERIFY(run.outcome.log.contains("Two parameters that cannot be told apart"));
+        for (const QByteArray name : {"ASC_1", "ASC_2"}) {
+            const qsizetype row = run.outcome.report.indexOf("\n" + name + " ", run.outcome.report.indexOf("Utility parameters"));
+            QVERIFY2(run.outcome.report.mid(row + 1, run.outcome.report.indexOf('\n', row + 1) - row - 1).simplified().endsWith(" --flat--"),
+                     run.outcome.report.constData());
+        }
     }
 
     // Rows whose choice cannot be made are left out, each named, and the run goes on.

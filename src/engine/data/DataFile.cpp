@@ -1,6 +1,7 @@
 #include "DataFile.h"
 
 #include "engine/base/EngineError.h"
+#include "engine/base/InputFiles.h"
 
 #include <charconv>
 #include <cmath>
@@ -42,10 +43,6 @@ bool parseNumber(std::string_view field, double &value)
     return result.ec == std::errc() && result.ptr == field.data() + field.size()
         && std::isfinite(value);
 }
-
-struct FileCloser {
-    void operator()(std::FILE *file) const { std::fclose(file); }
-};
 
 class DataParser {
 public:
@@ -141,7 +138,7 @@ private:
 
 DataTable readDataFile(const std::string &path, const std::function<bool(const std::string &)> &keep)
 {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    const FilePointer file = openRegularFile(path, "data file");
     if (!file)
         throw EngineError("Cannot open data file " + path);
 

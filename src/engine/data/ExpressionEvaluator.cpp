@@ -3,6 +3,9 @@
 #include "engine/base/EngineError.h"
 
 #include <cmath>
+#include <memory>
+#include <set>
+#include <vector>
 
 namespace engine {
 
@@ -18,13 +21,9 @@ SharedColumn ExpressionEvaluator::shared(const std::string &name, const SourcePo
 {
     if (auto done = computed_.find(name); done != computed_.end())
         return done->second;
-    if (auto definition = definitions_.find(name); definition != definitions_.end()) {
-        if (!inProgress_.insert(name).second)
-            throw EngineError(modelFile_.fileName + ":" + std::to_string(definition->second->pos.line) + ": expression "
-                              + name + " is defined in terms of itself");
-        auto values = std::make_shared<Column>(evaluate(*definition->second->expr));
-        inProgress_.erase(name);
-        return computed_.emplace(name, std::move(values)).first->second;
+    if (definitions_.count(name)) {
+        computeDefinition(name);
+        return computed_.at(name);
     }
     if (auto data = dataColumns_.find(name); data != dataColumns_.end())
         return data->second;
@@ -33,6 +32,55 @@ SharedColumn ExpressionEvaluator::shared(const std::string &name, const SourcePo
     throw EngineError(modelFile_.fileName + ":" + std::to_string(usedAt.line) + ":" + std::to_string(usedAt.column)
                       + ": Unknown variable " + name
                       + " (neither a column of the data file nor a name of [Expressions])");
+}
+
+namespace {
+
+void collectNames(const Expr &expr, std::vector<const std::string *> &names)
+{
+    if (expr.op == ExprOp::Name)
+        names.push_back(&expr.name);
+    for (const ExprPtr &arg : expr.args)
+        collectNames(*arg, names); // as deep as one expression, which the parser bounds
+}
+
+} // namespace
+
+// Depth first over the definitions it uses, each computed after those it names, with a stack of
+// its own: a chain of definitions can be as long as the file, far deeper than the call stack.
+void ExpressionEvaluator::computeDefinition(const std::string &name)
+{
+    struct Pending {
+        const ExpressionDef *definition;
+        std::vector<const std::string *> names;
+        size_t next = 0;
+    };
+    std::vector<Pending> stack;
+    std::set<std::string> inProgress;
+    const auto push = [&](const std::string &defined) {
+        const ExpressionDef *definition = definitions_.at(defined);
+        if (!inProgress.insert(defined).second)
+            throw EngineError(modelFile_.fileName + ":" + std::to_string(definition->pos.line) + ": expression " + defined
+                              + " is defined in terms of itself");
+        Pending pending{definition, {}, 0};
+        collectNames(*definition->expr, pending.names);
+        stack.push_back(std::move(pending));
+    };
+    push(name);
+    while (!stack.empty()) {
+        Pending &top = stack.back();
+        if (top.next < top.names.size()) {
+            const std::string &used = *top.names[top.next++];
+            if (definitions_.count(used) && !computed_.count(used))
+                push(used);
+            continue;
+        }
+        // Every definition it names is computed now, so evaluating it recurses no further.
+        auto values = std::make_shared<Column>(evaluate(*top.definition->expr));
+        inProgress.erase(top.definition->name);
+        computed_.emplace(top.definition->name, std::move(values));
+        stack.pop_back();
+    }
 }
 
 Column ExpressionEvaluator::evaluate(const Expr &expr)

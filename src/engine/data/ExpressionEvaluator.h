@@ -7,7 +7,6 @@
 
 #include <functional>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +25,7 @@ public:
     Column evaluate(const Expr &expr);
 
 private:
+    void computeDefinition(const std::string &name);
     Column evaluateNode(const Expr &expr);
     [[noreturn]] void rowError(const Expr &expr, size_t row, const std::string &what) const;
 
@@ -35,7 +35,6 @@ private:
     size_t rows_;
     std::map<std::string, const ExpressionDef *> definitions_;
     std::map<std::string, SharedColumn> computed_;
-    std::set<std::string> inProgress_;
 };
 
 } // namespace engine

@@ -54,28 +54,31 @@ NamesUsed namesUsed(const ModelFile &modelFile)
     addExpressionNames(modelFile.exclude.get(), used);
     addExpressionNames(modelFile.weight.get(), used);
     addExpressionNames(modelFile.group.get(), used);
-    // Expressions are followed only where used, so that an unused one may name anything.
+    // Expressions are followed only where used, so that an unused one may name anything; each once,
+    // so that a long chain of definitions costs its length.
     std::map<std::string, const ExpressionDef *> definitions;
     for (const ExpressionDef &definition : modelFile.expressions)
         definitions[definition.name] = &definition;
     std::set<std::string> followed;
-    for (bool grew = true; grew;) {
-        grew = false;
-        for (const auto &[name, pos] : std::map<std::string, SourcePos>(used.all)) {
-            auto definition = definitions.find(name);
-            if (definition == definitions.end() || !followed.insert(name).second)
-                continue;
-            addExpressionNames(definition->second->expr.get(), used);
-            grew = true;
+    std::vector<std::string> pending;
+    for (const auto &[name, pos] : used.all)
+        pending.push_back(name);
+    while (!pending.empty()) {
+        const std::string name = std::move(pending.back());
+        pending.pop_back();
+        auto definition = definitions.find(name);
+        if (definition == definitions.end() || !followed.insert(name).second)
+            continue;
+        NamesUsed inside;
+        addExpressionNames(definition->second->expr.get(), inside);
+        for (const auto &[inner, pos] : inside.all) {
+            used.all.emplace(inner, pos);
+            if (!followed.count(inner))
+                pending.push_back(inner);
         }
+        used.attributes.insert(inside.attributes.begin(), inside.attributes.end());
     }
     return used;
-}
-
-bool isExpressionName(const ModelFile &modelFile, const std::string &name)
-{
-    return std::any_of(modelFile.expressions.begin(), modelFile.expressions.end(),
-                       [&](const ExpressionDef &definition) { return definition.name == name; });
 }
 
 template<typename T>
@@ -296,9 +299,12 @@ private:
 
 std::set<std::string> dataColumnsUsed(const ModelFile &modelFile)
 {
+    std::set<std::string> defined;
+    for (const ExpressionDef &definition : modelFile.expressions)
+        defined.insert(definition.name);
     std::set<std::string> columns;
     for (const auto &[name, pos] : namesUsed(modelFile).all)
-        if (!isExpressionName(modelFile, name))
+        if (!defined.count(name))
             columns.insert(name);
     return columns;
 }

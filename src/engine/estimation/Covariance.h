@@ -2,6 +2,8 @@
 // Variance-covariance of the estimates from the Hessian of -L at the optimum, with the bounds and
 // linear constraints that bind taken into account, and its robust (sandwich) counterpart.
 
+#include "Identification.h"
+
 #include <Eigen/Dense>
 
 #include <optional>
@@ -20,6 +22,7 @@ struct CovarianceInput {
     Eigen::VectorXd constraintSlack;
     bool fromBhhh = false;   // the BHHH matrix in place of the Hessian
     double singularThreshold = 1e-4;
+    double zeroTolerance = 1e-12;   // relative precision of the matrix: below it an eigenvalue is zero
     std::vector<std::string> names; // of the optimiser's entries, for messages
 };
 
@@ -28,11 +31,13 @@ struct CovarianceResult {
     std::optional<Eigen::MatrixXd> robust; // absent when a bound or a constraint binds
     double smallestSingularValue = 0.0;
     std::vector<bool> atBound;
+    std::vector<bool> flat; // moves along a null direction: no standard error
+    Identification identification;
 };
 
 // V = Z (Z'HZ)^-1 Z', Z an orthonormal basis of the directions that keep the bounds and constraints
-// that bind. Throws EngineError, naming the parameters involved, when Z'HZ is singular or not
-// positive definite.
+// that bind. Where Z'HZ is singular or not positive definite the inverse is a generalised one over
+// the directions the data determine, and `identification` says along which they do not.
 CovarianceResult computeCovariance(const CovarianceInput &input);
 
 } // namespace engine

@@ -1,8 +1,10 @@
 #include "Estimation.h"
 
 #include "Likelihood.h"
+#include "ParallelBlocks.h"
 #include "ThetaConstraints.h"
 #include "engine/base/EngineError.h"
+#include "engine/base/NumberFormat.h"
 
 #include <chrono>
 #include <cmath>
@@ -165,6 +167,32 @@ std::string whatIsNotFinite(const ChoiceModel &model, const ObjectiveValue &at)
         + "; rescale those variables";
 }
 
+// Below these fractions of its largest eigenvalue an eigenvalue of the matrix cannot be told from
+// zero: for a matrix computed from its formula, rounding (some 50 machine epsilons: a constant
+// drifting off along a separated segment stays well above it, a column twice far below); for
+// forward differences of the gradient, an error of about the square root of the machine
+// precision, with a margin.
+constexpr double computedPrecision = 1e-14;
+constexpr double differencedPrecision = 1e-7;
+
+// More memory than a desktop has: past it the estimation would only swap or be killed, minutes on.
+constexpr double desktopMemoryBytes = 16.0 * 1024 * 1024 * 1024;
+
+// The matrices of parameters by parameters dominate the memory: the Hessian and the BHHH matrix of
+// each block of rows while they are summed, and half a dozen for the optimiser and the covariance.
+void checkMatrixMemory(const ChoiceModel &model, const Sample &sample)
+{
+    const double parameters = double(model.parameters.size());
+    const double matrixBytes = parameters * parameters * sizeof(double);
+    const double needed = matrixBytes * double(2 * blockCountFor(sample.size) + 6);
+    if (needed > desktopMemoryBytes)
+        throw EngineError("This model has " + std::to_string(model.parameters.size())
+                          + " parameters: each matrix of parameters by parameters takes "
+                          + formatGeneral(matrixBytes / 1e9, 3) + " GB and the estimation would need about "
+                          + formatGeneral(needed / 1e9, 3) + " GB of memory, more than a desktop has ("
+                          + formatGeneral(desktopMemoryBytes / 1e9, 3) + " GB); estimate fewer parameters");
+}
+
 std::vector<std::string> slotNames(const ParameterTable &parameters)
 {
     std::vector<std::string> names(size_t(parameters.freeCount()));
@@ -190,6 +218,7 @@ EstimationResult estimate(const ChoiceModel &model, const Sample &sample, const 
                           const Optimizer::Progress &progress)
 {
     const auto started = std::chrono::steady_clock::now();
+    checkMatrixMemory(model, sample);
     const Objective objective(model, sample, options.threads);
     EstimationResult result;
     result.nullLogLikelihood = nullLogLikelihood(sample);
@@ -241,6 +270,7 @@ EstimationResult estimate(const ChoiceModel &model, const Sample &sample, const 
     }
     input.fromBhhh = options.covarianceFromBhhh;
     input.singularThreshold = options.singularThreshold;
+    input.zeroTolerance = options.covarianceFromBhhh || objective.analytic() ? computedPrecision : differencedPrecision;
     input.names = slotNames(parameters);
     result.covariance = computeCovariance(input);
     result.varianceSource = options.covarianceFromBhhh ? "from BHHH matrix"

@@ -3,6 +3,7 @@
 #include "ParallelBlocks.h"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace engine {
@@ -15,11 +16,22 @@ struct Likelihood::Partial {
 Likelihood::Likelihood(const ChoiceModel &model, const Sample &sample, int threads)
     : model_(model), sample_(sample), threads_(workerThreads(threads))
 {
+    std::vector<size_t> slotOf(size_t(model.parameters.size()), SIZE_MAX);
     for (const Alternative &alternative : model.alternatives) {
         std::vector<Term> terms;
-        for (const UtilityTermRef &term : alternative.terms)
-            terms.push_back({term.parameter, sample.variables[size_t(term.variable)]->data()});
+        std::vector<size_t> distinct;
+        for (const UtilityTermRef &term : alternative.terms) {
+            size_t &slot = slotOf[size_t(term.parameter)];
+            if (slot == SIZE_MAX) {
+                slot = distinct.size();
+                distinct.push_back(size_t(term.parameter));
+            }
+            terms.push_back({term.parameter, sample.variables[size_t(term.variable)]->data(), slot});
+        }
+        for (size_t parameter : distinct)
+            slotOf[parameter] = SIZE_MAX;
         terms_.push_back(std::move(terms));
+        distinct_.push_back(std::move(distinct));
     }
     nestsOf_.resize(model.alternatives.size());
     for (size_t m = 0; m < model.nests.size(); ++m)
@@ -62,20 +74,28 @@ void mirrorUpper(Eigen::MatrixXd &m)
 } // namespace
 
 // ln P_n(i) = V_i - ln sum_j exp(V_j); its gradient is x_i - xbar with xbar = sum_j P_j x_j and its
-// Hessian -sum_j P_j (x_j - xbar)(x_j - xbar)' = -(sum_j P_j x_j x_j' - xbar xbar').
+// Hessian -sum_j P_j (x_j - xbar)(x_j - xbar)' = -(sum_j P_j x_j x_j' - xbar xbar'). The terms of an
+// alternative are summed per parameter first (x_j), so that the work per row grows with the terms
+// and the square of the parameters, never with the square of the terms.
 void Likelihood::mnlBlock(Partial &out, const Eigen::VectorXd &p, unsigned needs, size_t begin, size_t end) const
 {
     const size_t alternatives = terms_.size();
     const size_t P = size_t(p.size());
     std::vector<double> utility(alternatives), probability(alternatives), xbar(P), score(P);
+    std::vector<std::vector<double>> x(alternatives); // x_j over the distinct parameters of j
+    for (size_t j = 0; j < alternatives; ++j)
+        x[j].resize(distinct_[j].size());
     for (size_t n = begin; n < end; ++n) {
         double largest = minusInfinity;
         for (size_t j = 0; j < alternatives; ++j) {
             if (!sample_.available[j][n])
                 continue;
-            double v = 0.0;
+            std::fill(x[j].begin(), x[j].end(), 0.0);
             for (const Term &term : terms_[j])
-                v += p[term.parameter] * term.values[n];
+                x[j][term.slot] += term.values[n];
+            double v = 0.0;
+            for (size_t s = 0; s < x[j].size(); ++s)
+                v += p[Eigen::Index(distinct_[j][s])] * x[j][s];
             utility[j] = v;
             largest = std::max(largest, v);
         }
@@ -93,13 +113,15 @@ void Likelihood::mnlBlock(Partial &out, const Eigen::VectorXd &p, unsigned needs
         std::fill(xbar.begin(), xbar.end(), 0.0);
         for (size_t j = 0; j < alternatives; ++j) {
             probability[j] /= sum;
-            for (const Term &term : terms_[j])
-                xbar[size_t(term.parameter)] += probability[j] * term.values[n];
+            if (probability[j] == 0.0)
+                continue;
+            for (size_t s = 0; s < x[j].size(); ++s)
+                xbar[distinct_[j][s]] += probability[j] * x[j][s];
         }
         for (size_t a = 0; a < P; ++a)
             score[a] = -xbar[a];
-        for (const Term &term : terms_[chosen])
-            score[size_t(term.parameter)] += term.values[n];
+        for (size_t s = 0; s < x[chosen].size(); ++s)
+            score[distinct_[chosen][s]] += x[chosen][s];
         addScores(out.gradient, out.bhhh, score, weight, needs);
 
         if (needs & NeedHessian) {
@@ -107,19 +129,14 @@ void Likelihood::mnlBlock(Partial &out, const Eigen::VectorXd &p, unsigned needs
                 const double scale = -weight * probability[j];
                 if (scale == 0.0)
                     continue;
-                const std::vector<Term> &terms = terms_[j];
-                for (size_t a = 0; a < terms.size(); ++a) {
-                    const double xa = scale * terms[a].values[n];
-                    const size_t pa = size_t(terms[a].parameter);
-                    out.hessian[pa * P + pa] += xa * terms[a].values[n];
-                    for (size_t b = a + 1; b < terms.size(); ++b) {
-                        const size_t pb = size_t(terms[b].parameter);
-                        // Both orders of the pair land in the upper triangle; on the diagonal twice.
-                        const double product = xa * terms[b].values[n];
-                        if (pa == pb)
-                            out.hessian[pa * P + pa] += 2.0 * product;
-                        else
-                            out.hessian[std::min(pa, pb) * P + std::max(pa, pb)] += product;
+                const std::vector<size_t> &parameters = distinct_[j];
+                for (size_t a = 0; a < parameters.size(); ++a) {
+                    const double xa = scale * x[j][a];
+                    const size_t pa = parameters[a];
+                    out.hessian[pa * P + pa] += xa * x[j][a];
+                    for (size_t b = a + 1; b < parameters.size(); ++b) {
+                        const size_t pb = parameters[b];
+                        out.hessian[std::min(pa, pb) * P + std::max(pa, pb)] += xa * x[j][b];
                     }
                 }
             }

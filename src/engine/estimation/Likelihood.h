@@ -34,6 +34,7 @@ private:
     struct Term {
         int parameter;
         const double *values;
+        size_t slot; // of its parameter among the distinct ones of its alternative
     };
     struct Partial;
     void mnlBlock(Partial &out, const Eigen::VectorXd &p, unsigned needs, size_t begin, size_t end) const;
@@ -42,6 +43,7 @@ private:
     const ChoiceModel &model_;
     const Sample &sample_;
     std::vector<std::vector<Term>> terms_; // per alternative
+    std::vector<std::vector<size_t>> distinct_; // per alternative: its parameters, each once
     std::vector<std::vector<std::pair<size_t, size_t>>> nestsOf_; // per alternative: (nest, member)
     int threads_;
 };

@@ -12,10 +12,16 @@ namespace engine {
 // `requested` threads, or for 0 as many as the hardware offers, at most 8.
 int workerThreads(int requested);
 
+// How many blocks, each with a partial result of its own, `rows` are split into.
+inline size_t blockCountFor(size_t rows)
+{
+    return std::clamp<size_t>(rows / 4096, 1, 64);
+}
+
 template<typename Partial, typename Work>
 std::vector<Partial> runBlocks(size_t rows, int threadCount, Partial prototype, Work work)
 {
-    const size_t blockCount = std::clamp<size_t>(rows / 4096, 1, 64);
+    const size_t blockCount = blockCountFor(rows);
     std::vector<Partial> partials(blockCount, prototype);
     auto runRange = [&](size_t firstBlock, size_t lastBlock) {
         for (size_t b = firstBlock; b < lastBlock; ++b)

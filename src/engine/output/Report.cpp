@@ -3,6 +3,7 @@
 #include "EngineIdentity.h"
 #include "TextTable.h"
 #include "engine/base/NumberFormat.h"
+#include "engine/estimation/Identification.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,7 +54,7 @@ public:
     std::string write()
     {
         std::ostringstream out;
-        out << header() << statistics() << "\n";
+        out << header() << statistics() << "\n" << identification();
         out << utilityParameters();
         if (c_.model.nested())
             out << modelParameters() << homogeneity() << "\n";
@@ -129,11 +130,29 @@ private:
         return text;
     }
 
-    // An estimate held at a bound has no standard error to speak of; the outside engine prints
-    // figures of rounding noise there, this engine says where it stopped.
-    bool atBound(const Parameter &parameter) const
+    std::string identification() const
     {
-        return c_.result.covariance.atBound[size_t(parameter.freeIndex)];
+        const std::vector<std::string> lines = identificationText(c_.result.covariance.identification);
+        if (lines.empty())
+            return "";
+        std::string text = titled("Identification", '*');
+        for (const std::string &line : lines)
+            text += line + "\n";
+        return text + "\n";
+    }
+
+    // An estimate held at a bound, or free to move along a flat direction, has no standard error to
+    // speak of; the outside engine prints figures of rounding noise there, this engine says why.
+    // Empty when the estimate has one.
+    std::string withoutError(const Parameter &parameter) const
+    {
+        if (parameter.freeIndex < 0)
+            return "--fixed--";
+        if (c_.result.covariance.atBound[size_t(parameter.freeIndex)])
+            return "--bound--";
+        if (c_.result.covariance.flat[size_t(parameter.freeIndex)])
+            return flatMarker;
+        return "";
     }
 
     double standardError(const Parameter &parameter, bool robust) const
@@ -173,8 +192,8 @@ private:
             if (parameter.role != ParameterRole::Beta)
                 continue;
             const double value = c_.result.values[Eigen::Index(i)];
-            if (parameter.freeIndex < 0 || atBound(parameter)) {
-                table.addRow({parameter.name, formatSignificant(value), parameter.freeIndex < 0 ? "--fixed--" : "--bound--"});
+            if (const std::string marker = withoutError(parameter); !marker.empty()) {
+                table.addRow({parameter.name, formatSignificant(value), marker});
                 continue;
             }
             std::vector<std::string> row{parameter.name, formatSignificant(value)};
@@ -212,8 +231,8 @@ private:
         if (named)
             row.push_back(parameter.name);
         row.push_back(formatSignificant(value));
-        if (parameter.freeIndex < 0 || atBound(parameter)) {
-            row.push_back(parameter.freeIndex < 0 ? "--fixed--" : "--bound--");
+        if (const std::string marker = withoutError(parameter); !marker.empty()) {
+            row.push_back(marker);
             return row;
         }
         for (bool robust : {false, true}) {
@@ -302,6 +321,10 @@ private:
         const double difference = c_.result.values[Eigen::Index(a)] - c_.result.values[Eigen::Index(b)];
         PairRow row;
         row.cells = {first.name, second.name};
+        if (c_.result.covariance.flat[size_t(first.freeIndex)] || c_.result.covariance.flat[size_t(second.freeIndex)]) {
+            row.cells.push_back(flatMarker);
+            return row;
+        }
         for (bool robust : {false, true}) {
             if (robust && !robust_)
                 break;

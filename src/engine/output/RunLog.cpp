@@ -1,22 +1,20 @@
 #include "RunLog.h"
 
-#include <cstdio>
-
 namespace engine {
 
 RunLog::RunLog(const std::string &path)
-    : file_(path, std::ios::binary | std::ios::trunc)
+    : file_(path.empty() ? nullptr : replaceWithNewFile(path))
 {
 }
 
 void RunLog::line(const std::string &text)
 {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-    if (file_.is_open()) {
-        file_ << text << '\n';
-        file_.flush();
+    for (std::FILE *out : {stdout, file_.get()}) {
+        if (!out)
+            continue;
+        std::fwrite(text.data(), 1, text.size(), out);
+        std::fputc('\n', out);
+        std::fflush(out);
     }
 }
 

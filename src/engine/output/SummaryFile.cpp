@@ -31,8 +31,12 @@ std::string cell(const std::string &text)
 
 void appendSummaryRow(const std::string &path, const SummaryRow &row)
 {
+    // Rewritten whole into a new file, so that a link or a second name in its place is never written through.
+    const std::optional<std::string> earlier = readWholeFile(path, "summary file");
     std::string text;
-    if (!fileExists(path))
+    if (earlier)
+        text = *earlier;
+    else
         text = "<html>\n<head>\n<meta http-equiv=\"content-type\" content=\"text/html;charset=utf-8\">\n<title>Runs of "
             + escaped(engineTitle) + "</title>\n</head>\n<body>\n<h1>" + escaped(engineTitle) + "</h1>\n"
             + "<table border=\"1\">\n<tr><th align=left>Time</th><th align=left>Model</th><th align=left>Report</th>"
@@ -41,7 +45,7 @@ void appendSummaryRow(const std::string &path, const SummaryRow &row)
     text += "<tr>" + cell(row.time) + cell(row.model) + cell(row.report) + cell(row.logLikelihood)
         + cell(row.adjustedRhoSquare) + cell(row.observations) + cell(row.observations) + cell(row.runTime)
         + cell(row.exclusion) + "</tr>\n";
-    appendToFile(path, text);
+    writeWholeFile(path, text);
 }
 
 } // namespace engine

@@ -9,6 +9,8 @@ struct SummaryRow {
     std::string time, model, report, logLikelihood, adjustedRhoSquare, observations, runTime, exclusion;
 };
 
+inline const std::string summaryFileName = "summary.html";
+
 void appendSummaryRow(const std::string &path, const SummaryRow &row);
 
 } // namespace engine

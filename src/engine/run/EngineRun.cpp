@@ -3,6 +3,7 @@
 #include "engine/base/EngineError.h"
 #include "engine/base/NumberFormat.h"
 #include "engine/estimation/EstimatedModel.h"
+#include "engine/estimation/Identification.h"
 #include "engine/model/ExpressionText.h"
 #include "engine/model/ParameterFile.h"
 #include "engine/output/EngineIdentity.h"
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <optional>
 
 namespace engine {
 
@@ -35,16 +37,24 @@ std::string dataFileOf(const std::vector<std::string> &arguments)
     std::string joined = arguments[0];
     for (size_t i = 1; i < arguments.size(); ++i)
         joined += " " + arguments[i];
-    if (arguments.size() > 1 && !fileExists(joined))
-        throw EngineError("Several data files are given; this engine reads one (and no file is named \"" + joined
-                          + "\")");
     return joined;
+}
+
+// What a run writes, each with the temporary beside it.
+std::vector<std::string> outputsOf(const std::string &model)
+{
+    std::vector<std::string> outputs;
+    for (const std::string &name : {model + ".log", model + ".sta", model + ".rep", summaryFileName}) {
+        outputs.push_back(name);
+        outputs.push_back(temporaryOf(name));
+    }
+    return outputs;
 }
 
 class Run {
 public:
-    Run(const Invocation &invocation, RunLog &log)
-        : invocation_(invocation), log_(log), timestamp_(timestampNow())
+    Run(const Invocation &invocation, RunLog &log, std::optional<std::string> outputIsData)
+        : invocation_(invocation), log_(log), timestamp_(timestampNow()), outputIsData_(std::move(outputIsData))
     {
     }
 
@@ -52,10 +62,17 @@ public:
     {
         log_.line(engineTitle + " -- " + engineMaker);
         log_.line("Run of " + timestamp_);
+        const std::string dataFile = dataFileOf(invocation_.dataArguments);
+        if (outputIsData_)
+            throw EngineError("The data file " + dataFile + " is "
+                              + (*outputIsData_ == dataFile ? "" : "the same file as " + *outputIsData_ + ", ")
+                              + "one of the files this run writes: give the data file another name");
         // A report left by an earlier run must not pass for this run's if this one fails.
         std::remove(reportName().c_str());
+        if (invocation_.dataArguments.size() > 1 && !fileExists(dataFile))
+            throw EngineError("Several data files are given; this engine reads one (and no file is named \"" + dataFile
+                              + "\")");
 
-        const std::string dataFile = dataFileOf(invocation_.dataArguments);
         const auto [modelFileName, modelText] = readFirstOf({invocation_.model + ".mod", "default.mod"}, "model file");
         log_.line("Model file: " + modelFileName);
         const EngineSettings settings = readSettings();
@@ -73,11 +90,15 @@ public:
         const EstimationResult &result = estimated.result;
         log_.line(result.diagnostic);
         log_.line("Final log likelihood: " + formatFixed(result.finalLogLikelihood, 3));
+        const std::vector<std::string> identification = identificationText(result.covariance.identification);
+        for (size_t i = 0; i < identification.size(); ++i)
+            log_.line((i == 0 ? "Warning: " : "") + identification[i]);
 
         ReportContext context{estimated.modelFile, estimated.model, estimated.sample, result, {dataFile}, timestamp_,
                               {settings.ttestThreshold, settings.warningSign, settings.printPValue}};
         writeWholeFile(reportName(), writeReport(context));
-        appendSummaryRow("summary.html", summaryRow(estimated.modelFile, estimated.sample, result));
+        reportWritten_ = true;
+        appendSummaryRow(summaryFileName, summaryRow(estimated.modelFile, estimated.sample, result));
         log_.line("Report: " + reportName() + " (estimation " + formatDuration(result.seconds) + ")");
         // Last, where a window that shows the output's last line puts it.
         if (!result.converged)
@@ -88,8 +109,9 @@ public:
     void failed(const std::string &message)
     {
         log_.line("Error: " + message);
-        log_.line("No report was written.");
-        if (!statisticsWritten_) {
+        if (!reportWritten_)
+            log_.line("No report was written.");
+        if (!statisticsWritten_ && !outputIsData_) {
             try {
                 writeWholeFile(invocation_.model + ".sta", writeFailedStatistics(timestamp_, invocation_.model + ".log"));
             } catch (const EngineError &) {
@@ -104,7 +126,7 @@ private:
     std::pair<std::string, std::string> readFirstOf(const std::vector<std::string> &names, const std::string &what) const
     {
         for (const std::string &name : names)
-            if (auto text = readWholeFile(name))
+            if (auto text = readWholeFile(name, what))
                 return {name, *text};
         throw EngineError("Cannot open the " + what + " " + names.front());
     }
@@ -112,7 +134,7 @@ private:
     EngineSettings readSettings() const
     {
         for (const std::string &name : {invocation_.model + ".par", std::string("default.par")}) {
-            if (auto text = readWholeFile(name)) {
+            if (auto text = readWholeFile(name, "parameter file")) {
                 EngineSettings settings = readParameters(*text, name);
                 log_.line("Parameters: " + name);
                 for (const std::string &warning : settings.warnings)
@@ -144,7 +166,9 @@ private:
     const Invocation &invocation_;
     RunLog &log_;
     std::string timestamp_;
+    std::optional<std::string> outputIsData_;
     bool statisticsWritten_ = false;
+    bool reportWritten_ = false;
 };
 
 } // namespace
@@ -156,10 +180,15 @@ int runEngine(const std::vector<std::string> &arguments)
         return 2;
     }
     const Invocation invocation{arguments[0], {arguments.begin() + 1, arguments.end()}};
-    RunLog log(invocation.model + ".log");
+    // Known before anything is written: an output put in place of the data file would destroy it.
+    const std::optional<std::string> outputIsData = outputThatIs(dataFileOf(invocation.dataArguments),
+                                                                 outputsOf(invocation.model));
+    const std::string logName = invocation.model + ".log";
+    const bool logIsData = outputIsData && (*outputIsData == logName || *outputIsData == temporaryOf(logName));
+    RunLog log(logIsData ? "" : logName);
     if (!log.isOpen())
-        log.line("Warning: cannot write " + invocation.model + ".log; messages go to standard output only");
-    Run run(invocation, log);
+        log.line("Warning: cannot write " + logName + "; messages go to standard output only");
+    Run run(invocation, log, outputIsData);
     try {
         run.execute();
         return 0;
