@@ -226,6 +226,7 @@ void TestRuns::outcomeOfAReport_data()
     QTest::newRow("iteration limit") << "biogeme-2.6a-max-iterations.rep" << RunOutcome::NotConverged;
     // Converged, yet flat along a direction the report names.
     QTest::newRow("unidentified") << "biogeme-2.6a-unidentified.rep" << RunOutcome::NotIdentified;
+    QTest::newRow("unidentified, built-in engine") << "quillbrook-unidentified.rep" << RunOutcome::NotIdentified;
 }
 
 void TestRuns::outcomeOfAReport()

@@ -210,7 +210,9 @@ ReportFigures readReport(QByteArrayView text)
             ++i;
             continue;
         }
-        if (line.startsWith(QLatin1String("Unidentifiable model")))
+        // Biogeme's section, or the built-in engine's headline in its Identification section.
+        if (line.startsWith(QLatin1String("Unidentifiable model"))
+            || line.startsWith(QLatin1String("The model is not identified")))
             figures.unidentified = true;
         if (figures.versionLine.isEmpty() && !line.trimmed().isEmpty()
             && !line.startsWith(QLatin1String("//"))) {
