@@ -94,8 +94,8 @@ private slots:
                                            << "Parameter B_Y is unknown";
         QTest::newRow("unused parameter") << replaced(kModel, "B_X 0 -10 10 0\n", "B_X 0 -10 10 0\nB_Z 0 -10 10 0\n")
                                           << data << noPar << "Unused parameter(s): B_Z";
-        QTest::newRow("unsupported section") << kModel + "[PanelData]\nid ASC_2\n" << data << noPar
-                                             << "[PanelData] is not estimated by this engine";
+        QTest::newRow("unsupported section") << kModel + "[SelectionBias]\nid ASC_2\n" << data << noPar
+                                             << "[SelectionBias] is not estimated by this engine";
         QTest::newRow("unsupported model") << replaced(kModel, "$MNL", "$BP") << data << noPar
                                            << "model type $BP is not estimated by this engine";
         QTest::newRow("syntax error") << replaced(kModel, "ASC_2 0 -10 10 0", "ASC_2 0 -10 10 0.5") << data << noPar
@@ -103,11 +103,11 @@ private slots:
         // What the model needs is the message, not what the reader could not read.
         QTest::newRow("unsupported section we cannot read")
             << replaced(replaced(kModel, "1 First", "+1 First"), "2 Second", "+2 Second")
-                   + "[PanelData]\nid ASC_2 @ ?\n"
-            << data << noPar << "Error: m.mod:13:1: [PanelData] is not estimated by this engine";
+                   + "[SelectionBias]\nid ASC_2 @ ?\n"
+            << data << noPar << "Error: m.mod:13:1: [SelectionBias] is not estimated by this engine";
         QTest::newRow("unsupported section behind a syntax error")
-            << replaced(kModel, "ASC_2 0 -10 10 0", "ASC_2 0 -10 10 0.5") + "[PanelData]\nid ASC_2\n"
-            << data << noPar << "Error: m.mod:13:1: [PanelData] is not estimated by this engine";
+            << replaced(kModel, "ASC_2 0 -10 10 0", "ASC_2 0 -10 10 0.5") + "[SelectionBias]\nid ASC_2\n"
+            << data << noPar << "Error: m.mod:13:1: [SelectionBias] is not estimated by this engine";
         QTest::newRow("no data file") << kModel << QByteArray() << noPar << "Cannot open data file d.dat";
         QTest::newRow("divide by zero") << replaced(kModel, "one = 1", "one = 1\nz = 1 / ( x + 3 )")
                                                .replace("B_X * x", "B_X * z")

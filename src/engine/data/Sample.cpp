@@ -1,6 +1,7 @@
 #include "Sample.h"
 
 #include "ExpressionEvaluator.h"
+#include "Individuals.h"
 #include "engine/base/EngineError.h"
 #include "engine/base/NumberFormat.h"
 
@@ -54,6 +55,8 @@ NamesUsed namesUsed(const ModelFile &modelFile)
     addExpressionNames(modelFile.exclude.get(), used);
     addExpressionNames(modelFile.weight.get(), used);
     addExpressionNames(modelFile.group.get(), used);
+    if (modelFile.panel)
+        addExpressionNames(modelFile.panel->id.get(), used);
     // Expressions are followed only where used, so that an unused one may name anything; each once,
     // so that a long chain of definitions costs its length.
     std::map<std::string, const ExpressionDef *> definitions;
@@ -133,6 +136,7 @@ public:
         readChoices(evaluator, keep);
         readWeights(evaluator);
         Column groups = modelFile_.group ? evaluator.evaluate(*modelFile_.group) : Column(data_.rows, 1.0);
+        Column individualIds = modelFile_.panel ? evaluator.evaluate(*modelFile_.panel->id) : Column();
         for (const std::string &name : model_.variables)
             sample_.variables.push_back(evaluator.shared(name, used_.all.at(name)));
         for (const std::string &name : used_.attributes)
@@ -149,6 +153,8 @@ public:
             if (!sample_.weights.empty())
                 keepRows(sample_.weights, keep);
             keepRows(groups, keep);
+            if (modelFile_.panel)
+                keepRows(individualIds, keep);
             keepRows(data_.lineOfRow, keep);
         }
         sample_.size = kept;
@@ -156,6 +162,8 @@ public:
             throw EngineError("No data in the sample: every row of the data file is excluded");
         countGroups(groups);
         checkUtilityVariables();
+        if (modelFile_.panel)
+            bringIndividualsTogether(individualIds);
         return std::move(sample_);
     }
 
@@ -279,6 +287,29 @@ private:
                 }
             }
         }
+    }
+
+    template<typename T>
+    static void permute(std::vector<T> &values, const std::vector<size_t> &order)
+    {
+        std::vector<T> permuted(values.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            permuted[i] = values[order[i]];
+        values = std::move(permuted);
+    }
+
+    void bringIndividualsTogether(const Column &ids)
+    {
+        Individuals individuals = groupIndividuals(ids, sample_.weights, data_.lineOfRow);
+        for (const SharedColumn &column : std::set<SharedColumn>(sample_.variables.begin(), sample_.variables.end()))
+            permute(*column, individuals.order);
+        for (auto &flags : sample_.available)
+            permute(flags, individuals.order);
+        permute(sample_.chosen, individuals.order);
+        if (!sample_.weights.empty())
+            permute(sample_.weights, individuals.order);
+        permute(data_.lineOfRow, individuals.order);
+        sample_.individualBegin = std::move(individuals.begin);
     }
 
     void warn(size_t row, const std::string &text)

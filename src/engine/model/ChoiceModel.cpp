@@ -60,6 +60,37 @@ int addParameter(ChoiceModel &model, const std::string &name, ParameterRole role
     return model.parameters.add({name, role, value.start, value.lower, value.upper, value.fixed, -1});
 }
 
+// The reference lists a random coefficient with two blanks before its '*'; readers of reports key on it.
+std::string termText(const UtilityTerm &term)
+{
+    if (term.distribution == Distribution::None)
+        return term.beta + " * " + term.variable;
+    const bool normal = term.distribution == Distribution::Normal;
+    return term.beta + (normal ? " [ " : " { ") + term.sigma + (normal ? " ]  * " : " }  * ") + term.variable;
+}
+
+// The index of the term's random coefficient, added at its first use; -1 for a fixed coefficient.
+int randomCoefficientOf(ChoiceModel &model, const ModelFile &modelFile, const UtilityTerm &term)
+{
+    if (term.distribution == Distribution::None)
+        return -1;
+    const std::string name = term.beta + "_" + term.sigma;
+    for (size_t k = 0; k < model.random.size(); ++k)
+        if (model.random[k].name == name)
+            return int(k);
+    RandomCoefficient coefficient;
+    coefficient.name = name;
+    coefficient.mean = model.parameters.indexOf(term.beta, ParameterRole::Beta);
+    coefficient.spread = model.parameters.indexOf(term.sigma, ParameterRole::Beta);
+    coefficient.distribution = term.distribution;
+    if (modelFile.panel) {
+        const std::vector<std::string> &listed = modelFile.panel->coefficients;
+        coefficient.perIndividual = std::find(listed.begin(), listed.end(), name) != listed.end();
+    }
+    model.random.push_back(std::move(coefficient));
+    return int(model.random.size() - 1);
+}
+
 void addAlternatives(ChoiceModel &model, const ModelFile &modelFile)
 {
     std::vector<const UtilityEntry *> sorted;
@@ -79,10 +110,10 @@ void addAlternatives(ChoiceModel &model, const ModelFile &modelFile)
             auto [slot, inserted] = variableIndex.emplace(term.variable, int(model.variables.size()));
             if (inserted)
                 model.variables.push_back(term.variable);
-            alternative.terms.push_back({parameter, slot->second});
+            alternative.terms.push_back({parameter, slot->second, randomCoefficientOf(model, modelFile, term)});
             if (!alternative.termsText.empty())
                 alternative.termsText += " + ";
-            alternative.termsText += term.beta + " * " + term.variable;
+            alternative.termsText += termText(term);
         }
         if (alternative.termsText.empty())
             alternative.termsText = "$NONE";
@@ -96,6 +127,8 @@ void checkUnusedParameters(const ChoiceModel &model)
     for (const Alternative &alternative : model.alternatives)
         for (const UtilityTermRef &term : alternative.terms)
             used.insert(term.parameter);
+    for (const RandomCoefficient &coefficient : model.random)
+        used.insert(coefficient.spread);
     std::string unused;
     for (size_t i = 0; i < model.parameters.size(); ++i) {
         const Parameter &parameter = model.parameters[i];
@@ -197,6 +230,12 @@ ChoiceModel compileModel(const ModelFile &modelFile, double minimumMu, std::vect
         addParameter(model, beta.name, ParameterRole::Beta, beta.value, warnings);
     addAlternatives(model, modelFile);
     checkUnusedParameters(model);
+    model.draws = modelFile.draws;
+    model.panel = modelFile.panel.has_value();
+    if (model.simulated() && model.kind != ModelKind::MNL)
+        throw EngineError(modelFile.fileName + ": random coefficients and [PanelData] are estimated by this engine in"
+                          " multinomial logit models ($MNL) only; use Biogeme for a mixed " + modelFile.kindKeyword
+                          + " model");
     if (model.nested()) {
         addMu(model, modelFile, minimumMu, warnings);
         if (model.kind == ModelKind::NL)

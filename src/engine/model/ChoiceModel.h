@@ -11,8 +11,19 @@
 namespace engine {
 
 struct UtilityTermRef {
-    int parameter; // index in the parameter table
-    int variable;  // index in ChoiceModel::variables
+    int parameter;   // index in the parameter table: the mean of a random coefficient
+    int variable;    // index in ChoiceModel::variables
+    int random = -1; // index in ChoiceModel::random, or -1 for a fixed coefficient
+};
+
+// One random coefficient, however many terms it multiplies: one draw per observation, or per
+// individual when [PanelData] lists it.
+struct RandomCoefficient {
+    std::string name; // MEAN_SPREAD, as [PanelData] and the report name it
+    int mean = -1;    // parameter indices
+    int spread = -1;
+    Distribution distribution = Distribution::Normal;
+    bool perIndividual = false;
 };
 
 struct Alternative {
@@ -42,9 +53,13 @@ struct ChoiceModel {
     int mu = -1; // index of the homogeneity parameter, NL and CNL
     std::vector<std::string> variables; // the names the utility terms multiply, each once
     std::vector<ParameterConstraint> constraints; // of [LinearConstraints]
+    std::vector<RandomCoefficient> random;        // in the order of their first use
+    long draws = 150;
+    bool panel = false;
 
     int alternativeWithId(long id) const; // -1 when none
     bool nested() const { return kind != ModelKind::MNL; }
+    bool simulated() const { return !random.empty() || panel; }
 };
 
 // Refuses what this engine does not estimate, checks what the reader cannot (unused parameters,

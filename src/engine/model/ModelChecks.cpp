@@ -95,6 +95,43 @@ void checkNestEqualities(const ModelFile &modelFile)
     }
 }
 
+// The random coefficients of [Utilities] by name, MEAN_SPREAD, each with one distribution.
+std::map<std::string, Distribution> randomCoefficients(const ModelFile &modelFile)
+{
+    std::map<std::string, Distribution> names;
+    for (const UtilityEntry &utility : modelFile.utilities)
+        for (const UtilityTerm &term : utility.terms) {
+            if (term.distribution == Distribution::None)
+                continue;
+            const std::string name = term.beta + "_" + term.sigma;
+            const auto [earlier, inserted] = names.emplace(name, term.distribution);
+            if (!inserted && earlier->second != term.distribution)
+                throw errorAt(modelFile.fileName, term.pos,
+                              "Random coefficient " + term.beta + " with spread " + term.sigma
+                                  + " is normal in one term and uniform in another; give each its own parameters");
+        }
+    return names;
+}
+
+void checkPanelData(const ModelFile &modelFile, const std::map<std::string, Distribution> &random)
+{
+    if (!modelFile.panel)
+        return;
+    const PanelData &panel = *modelFile.panel;
+    for (size_t i = 0; i < panel.coefficients.size(); ++i) {
+        const std::string &name = panel.coefficients[i];
+        if (random.count(name))
+            continue;
+        std::string known;
+        for (const auto &[randomName, distribution] : random)
+            known += (known.empty() ? "" : ", ") + randomName;
+        throw errorAt(modelFile.fileName, panel.positions[i],
+                      "Panel coefficient " + name + " is unknown: [PanelData] names the random coefficients of"
+                          " [Utilities] as MEAN_SPREAD ("
+                          + (known.empty() ? std::string("the model has none") : "here " + known) + ")");
+    }
+}
+
 } // namespace
 
 void checkModel(const ModelFile &modelFile, const ReadContext &context)
@@ -115,6 +152,7 @@ void checkModel(const ModelFile &modelFile, const ReadContext &context)
     if (modelFile.kind == ModelKind::CNL)
         checkCrossNested(modelFile);
     checkNestEqualities(modelFile);
+    checkPanelData(modelFile, randomCoefficients(modelFile));
 }
 
 EngineError notEstimated(const UnsupportedFeature &feature, const std::string &fileName)

@@ -58,6 +58,8 @@ public:
         out << utilityParameters();
         if (c_.model.nested())
             out << modelParameters() << homogeneity() << "\n";
+        if (!c_.model.random.empty())
+            out << "\n" << randomCoefficientVariances() << "\n";
         out << "\n" << ratios() << utilityFunctions() << "\n\n" << correlations() << "\n" << constraints();
         out << "Smallest singular value of the hessian: " << formatGeneral(c_.result.covariance.smallestSingularValue)
             << "\n\n";
@@ -106,10 +108,16 @@ private:
         const EstimationResult &r = c_.result;
         std::string text;
         static const char *const names[] = {"Logit", "Nested Logit", "Cross-Nested Logit"};
-        text += statisticLine("Model", names[int(c_.model.kind)]);
+        const std::string name = names[int(c_.model.kind)];
+        text += statisticLine("Model", c_.model.simulated() ? " Mixed " + name + (c_.model.panel ? " for panel data" : "")
+                                                            : name);
+        if (!c_.model.random.empty()) {
+            static const char *const draws[] = {"Number of draws", "Number of Halton draws", "Number of Hess-Train draws"};
+            text += statisticLine(draws[int(c_.options.drawType)], std::to_string(c_.model.draws));
+        }
         text += statisticLine("Number of estimated parameters", std::to_string(r.estimatedParameters));
         text += statisticLine("Number of observations", std::to_string(c_.sample.size));
-        text += statisticLine("Number of individuals", std::to_string(c_.sample.size));
+        text += statisticLine("Number of individuals", std::to_string(c_.sample.individuals()));
         text += statisticLine("Null log likelihood", formatFixed(r.nullLogLikelihood, 3));
         if (r.constantsLogLikelihood)
             text += statisticLine("Cte log likelihood", formatFixed(*r.constantsLogLikelihood, 3));
@@ -207,6 +215,27 @@ private:
             table.addRow(row);
         }
         return titled("Utility parameters", '*') + table.render();
+    }
+
+    // The variance of each random coefficient, S^2 for a normal one and S^2 / 3 for a uniform one on
+    // [B - S, B + S], with its standard error by the delta method; the reference titles both "normal".
+    std::string randomCoefficientVariances() const
+    {
+        TextTable table({"Name", "Value", "Std err", "t-test", ""});
+        for (const RandomCoefficient &coefficient : c_.model.random) {
+            const Parameter &spread = parameters_[size_t(coefficient.spread)];
+            const double s = c_.result.values[coefficient.spread];
+            const double scale = coefficient.distribution == Distribution::Normal ? 1.0 : 1.0 / 3.0;
+            const double variance = scale * s * s;
+            if (const std::string marker = withoutError(spread); !marker.empty()) {
+                table.addRow({coefficient.name, formatSignificant(variance), marker});
+                continue;
+            }
+            const double error = 2.0 * scale * std::fabs(s) * standardError(spread, false);
+            table.addRow({coefficient.name, formatSignificant(variance), formatSignificant(error),
+                          formatFixed(variance / error, 2), ""});
+        }
+        return titled("Variance of normal random coefficients", '*') + table.render();
     }
 
     std::string modelParameters() const
