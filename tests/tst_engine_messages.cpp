@@ -108,6 +108,28 @@ private slots:
         QTest::newRow("unsupported section behind a syntax error")
             << replaced(kModel, "ASC_2 0 -10 10 0", "ASC_2 0 -10 10 0.5") + "[SelectionBias]\nid ASC_2\n"
             << data << noPar << "Error: m.mod:13:1: [SelectionBias] is not estimated by this engine";
+        // Mixed logit and panel data.
+        const QByteArray mixed = replaced(replaced(kModel, "B_X 0 -10 10 0\n", "B_X 0 -10 10 0\nB_S 1 -10 10 0\n"),
+                                          "B_X * x", "B_X [ B_S ] * x");
+        QTest::newRow("no draws") << kModel + "[Draws]\n0\n" << data << noPar
+                                  << "m.mod:14:1: the number of draws must be at least 1";
+        QTest::newRow("unknown spread") << replaced(kModel, "B_X * x", "B_X [ B_S ] * x") << data << noPar
+                                        << "m.mod:8:34: Parameter B_S is unknown";
+        QTest::newRow("unknown panel coefficient") << mixed + "[PanelData]\nx B_X\n" << data << noPar
+                                                   << "m.mod:15:3: Panel coefficient B_X is unknown";
+        QTest::newRow("panel id not an integer") << mixed + "[PanelData]\nx / 2 B_X_B_S\n" << data << noPar
+                                                 << "The individual's id of [PanelData] is -1.5 at data file line 2;"
+                                                    " it must be an integer";
+        QTest::newRow("panel weight not constant")
+            << mixed + "[Weight]\n1 + ( x > 0 ) * 0.5\n[PanelData]\nav1 B_X_B_S\n" << data << noPar
+            << "The weight is 1.5 at data file line 6 but 1 at line 2, rows of the same individual 1 of [PanelData]:"
+               " the weight of an individual must be constant over its rows";
+        QTest::newRow("unknown draws") << mixed << data << QByteArray("[GEV]\ngevRandomDistrib = \"SOBOL\"\n")
+                                       << "m.par:2: gevRandomDistrib \"SOBOL\" is unknown";
+        QTest::newRow("mixed nested logit")
+            << replaced(mixed, "$MNL", "$NL\n[NLNests]\nN 1 1 10 0 1 2") << data << noPar
+            << "m.mod: random coefficients and [PanelData] are estimated by this engine in multinomial logit models"
+               " ($MNL) only; use Biogeme for a mixed $NL model";
         QTest::newRow("no data file") << kModel << QByteArray() << noPar << "Cannot open data file d.dat";
         QTest::newRow("divide by zero") << replaced(kModel, "one = 1", "one = 1\nz = 1 / ( x + 3 )")
                                                .replace("B_X * x", "B_X * z")
