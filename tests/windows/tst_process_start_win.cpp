@@ -5,9 +5,11 @@
 
 #include "platform/ChildProcess_win.h"
 #include "platform/CommandLine_win.h"
+#include "platform/OutputPump_win.h"
 
 #include "Utf8.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -313,6 +315,71 @@ void checkTermination(const std::wstring &child)
     }
 }
 
+// The pump as the event loop drives it: a wake sets an event, the owner's
+// thread takes. Everything arrives in order, the buffer stays bounded while
+// the owner is slow, and a grandchild that holds the pipe open cannot keep
+// the pump from stopping.
+void checkOutputPump(const std::wstring &child)
+{
+    constexpr long kBytes = 3 * 1024 * 1024 + 17;
+    constexpr std::size_t kLimit = 256 * 1024;
+    constexpr std::size_t kChunk = 64 * 1024; // the pump's read size
+    setChildMode((L"flood " + std::to_wstring(kBytes)).c_str());
+    platform::ChildProcess started;
+    checkEqual(platform::startChildProcess(child, {L"child"}, started), 0, "pump: start");
+    if (!started.process)
+        return;
+    const HANDLE woken = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    std::string received;
+    std::size_t largestTake = 0;
+    {
+        platform::OutputPump pump(started.readEnd, kLimit, [woken] { SetEvent(woken); });
+        while (!pump.drained()) {
+            if (WaitForSingleObject(woken, kWaitMs) != WAIT_OBJECT_0) {
+                check(false, "pump: no wake");
+                break;
+            }
+            Sleep(1); // a slow owner: the child must wait for it, not the buffer grow
+            const std::string bytes = pump.take();
+            largestTake = std::max(largestTake, bytes.size());
+            received += bytes;
+        }
+    }
+    checkEqual(DWORD(received.size()), DWORD(kBytes), "pump: bytes received");
+    bool inOrder = received.size() == std::size_t(kBytes);
+    for (std::size_t i = 0; inOrder && i < received.size(); ++i)
+        inOrder = static_cast<unsigned char>(received[i]) == i % 251;
+    check(inOrder, "pump: the bytes arrived changed or out of order");
+    check(largestTake <= kLimit + kChunk,
+          "pump: " + std::to_string(largestTake) + " bytes pending at once, above the limit");
+    WaitForSingleObject(started.process, kWaitMs);
+    platform::closeChildProcess(started);
+
+    setChildMode(L"spawn");
+    checkEqual(platform::startChildProcess(child, {L"child"}, started), 0, "pump abandoned: start");
+    if (!started.process)
+        return;
+    {
+        platform::OutputPump pump(started.readEnd, kLimit, [woken] { SetEvent(woken); });
+        WaitForSingleObject(woken, kWaitMs);
+        const std::string line = pump.take();
+        const DWORD id = DWORD(std::strtoul(line.c_str(), nullptr, 10));
+        const HANDLE grandchild = id ? OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id) : nullptr;
+        check(grandchild != nullptr, "pump abandoned: no grandchild, the child wrote " + shown(line));
+        endNow(started.process); // the grandchild keeps the pipe open
+        check(!pump.drained(), "pump abandoned: drained while the pipe is open");
+        const ULONGLONG before = GetTickCount64();
+        pump.stop();
+        check(GetTickCount64() - before < kWaitMs, "pump abandoned: stop waited for the pipe");
+        if (grandchild) {
+            endNow(grandchild);
+            CloseHandle(grandchild);
+        }
+    }
+    platform::closeChildProcess(started);
+    CloseHandle(woken);
+}
+
 // A run that failed may have left it.
 bool makeDirectory(const std::wstring &name)
 {
@@ -380,6 +447,7 @@ int main()
     checkChildStreams(child);
     checkFailedStarts(root, childDirectory);
     checkTermination(child);
+    checkOutputPump(child);
 
     SetCurrentDirectoryW(temp);
     DeleteFileW(child.c_str());
