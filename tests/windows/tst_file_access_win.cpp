@@ -5,6 +5,7 @@
 
 #include "platform/RegularFile_win.h"
 
+#include "Checks.h"
 #include "Utf8.h"
 
 #include <cstdio>
@@ -14,36 +15,6 @@
 
 namespace {
 
-int failures = 0;
-
-void check(bool ok, const std::string &what)
-{
-    if (!ok) {
-        std::printf("FAIL: %s\n", what.c_str());
-        ++failures;
-    }
-}
-
-bool writeFile(const std::wstring &name, const std::string &bytes)
-{
-    const HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD written = 0;
-    const bool ok = WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr) && written == bytes.size();
-    CloseHandle(file);
-    return ok;
-}
-
-std::string readAll(HANDLE file)
-{
-    std::string bytes;
-    char buffer[256];
-    DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
-        bytes.append(buffer, got);
-    return bytes;
-}
 
 std::string contentOf(const std::wstring &name)
 {
@@ -199,10 +170,5 @@ int main()
     checkReplace(root);
     RemoveDirectoryW(root.c_str());
 
-    if (failures > 0) {
-        std::printf("tst_file_access_win: %d checks failed\n", failures);
-        return 1;
-    }
-    std::printf("tst_file_access_win: passed\n");
-    return 0;
+    return summary("tst_file_access_win");
 }

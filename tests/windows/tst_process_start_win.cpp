@@ -7,6 +7,7 @@
 #include "platform/CommandLine_win.h"
 #include "platform/OutputPump_win.h"
 
+#include "Checks.h"
 #include "Utf8.h"
 
 #include <algorithm>
@@ -23,7 +24,6 @@ namespace {
 // Long enough for a slow machine; only a hang ever waits this long.
 constexpr DWORD kWaitMs = 30 * 1000;
 
-int failures = 0;
 
 // As a C string literal, bytes outside printable ASCII escaped, so that a
 // difference reads the same on every console.
@@ -49,14 +49,6 @@ std::string shown(const std::string &bytes)
     return out + "\"";
 }
 
-void check(bool ok, const std::string &what)
-{
-    if (!ok) {
-        std::printf("FAIL: %s\n", what.c_str());
-        ++failures;
-    }
-}
-
 void checkEqual(const std::string &got, const std::string &expected, const std::string &what)
 {
     check(got == expected, what + ": got " + shown(got) + ", expected " + shown(expected));
@@ -77,17 +69,6 @@ std::wstring currentDirectory()
 void setChildMode(const wchar_t *mode)
 {
     SetEnvironmentVariableW(L"QUILLBROOK_CHILD", mode);
-}
-
-// Reads until the pipe closes.
-std::string readPipe(HANDLE readEnd)
-{
-    std::string bytes;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0)
-        bytes.append(buffer, got);
-    return bytes;
 }
 
 // Reads up to a line break, or until the pipe closes, and no further.
@@ -129,7 +110,7 @@ Run run(const std::wstring &program, const std::vector<std::wstring> &argv,
               what + ": a failed start filled in handles");
         return result;
     }
-    std::thread reader([&] { result.output = readPipe(child.readEnd); });
+    std::thread reader([&] { result.output = readAll(child.readEnd); });
     if (WaitForSingleObject(child.process, kWaitMs) != WAIT_OBJECT_0) {
         check(false, what + ": the child did not end");
         platform::terminateChildProcess(child);
@@ -393,19 +374,6 @@ std::wstring directoryOfThisProgram()
     return path.substr(0, path.find_last_of(L'\\'));
 }
 
-bool writeFile(const std::wstring &name, const std::string &bytes)
-{
-    const HANDLE file =
-        CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD written = 0;
-    const bool ok = WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr)
-                    && written == bytes.size();
-    CloseHandle(file);
-    return ok;
-}
-
 // A standard input that a child would read from if it were given the parent's.
 bool giveThisProgramAnInput()
 {
@@ -455,10 +423,5 @@ int main()
     RemoveDirectoryW(childDirectory.c_str());
     RemoveDirectoryW(root.c_str());
 
-    if (failures > 0) {
-        std::printf("tst_process_start_win: %d checks failed\n", failures);
-        return 1;
-    }
-    std::printf("tst_process_start_win: passed\n");
-    return 0;
+    return summary("tst_process_start_win");
 }
