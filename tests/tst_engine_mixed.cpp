@@ -631,6 +631,8 @@ private slots:
         QTest::addColumn<QString>("data");
         QTest::newRow("one normal coefficient") << "mixed_one" << "mixed.dat";
         QTest::newRow("one uniform coefficient") << "mixed_uniform" << "mixed.dat";
+        QTest::newRow("three normal coefficients") << "mixed_three" << "mixed.dat";
+        QTest::newRow("panel, 500 individuals x 8") << "mixed_panel" << "panel.dat";
     }
 
     void estimatesAgreeWithTheReference()

@@ -7,8 +7,11 @@
 // where Biogeme's reference build is present beside the project, times it once on the same files.
 // It prints the figures and each ratio beside its target.
 //
-//   quillbrook-engine-bench [--runs N] [--sizes 4000,180000,1000000] [--no-reference]
+// Then the mixed logit cases of MixedBench.h.
+//
+//   quillbrook-engine-bench [--runs N] [--sizes 4000,180000,1000000] [--no-reference] [--mixed-only]
 #include "ChildProcess.h"
+#include "MixedBench.h"
 #include "SyntheticSample.h"
 
 #include "engine/data/DataFile.h"
@@ -38,6 +41,7 @@ struct Options {
     std::vector<std::size_t> sizes{4000, 180000, 1000000};
     std::size_t nestedSize = 180000;
     bool reference = true;
+    bool mixedOnly = false;
 };
 
 struct Figures {
@@ -60,6 +64,8 @@ Options parse(int argc, char **argv)
         const std::string argument = argv[i];
         if (argument == "--no-reference") {
             options.reference = false;
+        } else if (argument == "--mixed-only") {
+            options.mixedOnly = true;
         } else if (argument == "--runs" && i + 1 < argc) {
             options.runs = std::max(1, std::atoi(argv[++i]));
         } else if (argument == "--sizes" && i + 1 < argc) {
@@ -70,7 +76,7 @@ Options parse(int argc, char **argv)
                 list = comma == std::string::npos ? "" : list.substr(comma + 1);
             }
         } else {
-            throw std::invalid_argument("usage: quillbrook-engine-bench [--runs N] [--sizes A,B,C] [--no-reference]");
+            throw std::invalid_argument("usage: quillbrook-engine-bench [--runs N] [--sizes A,B,C] [--no-reference] [--mixed-only]");
         }
     }
     return options;
@@ -233,14 +239,17 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "quillbrook-engine-bench: %d runs of each sample%s\n", options.runs,
                      fs::exists(REFERENCE_ENGINE) && options.reference ? ", reference engine present" : "");
         const double baseline = baselineMegabytes(directory / "baseline");
-        std::vector<Figures> all;
-        for (std::size_t rows : options.sizes)
-            all.push_back(measure("MNL " + std::to_string(rows / 1000) + "k", rows, false, options, directory / ("mnl" + std::to_string(rows))));
-        all.push_back(measure("NL " + std::to_string(options.nestedSize / 1000) + "k", options.nestedSize, true, options, directory / "nl"));
+        if (!options.mixedOnly) {
+            std::vector<Figures> all;
+            for (std::size_t rows : options.sizes)
+                all.push_back(measure("MNL " + std::to_string(rows / 1000) + "k", rows, false, options, directory / ("mnl" + std::to_string(rows))));
+            all.push_back(measure("NL " + std::to_string(options.nestedSize / 1000) + "k", options.nestedSize, true, options, directory / "nl"));
+            for (Figures &f : all)
+                f.baselineMegabytes = baseline;
+            print(all);
+        }
+        enginebench::runMixedBench(directory, baseline, {options.reference, 600.0});
         fs::remove_all(directory);
-        for (Figures &f : all)
-            f.baselineMegabytes = baseline;
-        print(all);
         return 0;
     } catch (const std::exception &error) {
         std::fprintf(stderr, "quillbrook-engine-bench: %s\n", error.what());

@@ -222,7 +222,12 @@ private:
     std::string randomCoefficientVariances() const
     {
         TextTable table({"Name", "Value", "Std err", "t-test", ""});
-        for (const RandomCoefficient &coefficient : c_.model.random) {
+        std::vector<const RandomCoefficient *> sorted;
+        for (const RandomCoefficient &coefficient : c_.model.random)
+            sorted.push_back(&coefficient);
+        std::sort(sorted.begin(), sorted.end(), [](auto *a, auto *b) { return a->name < b->name; });
+        for (const RandomCoefficient *entry : sorted) {
+            const RandomCoefficient &coefficient = *entry;
             const Parameter &spread = parameters_[size_t(coefficient.spread)];
             const double s = c_.result.values[coefficient.spread];
             const double scale = coefficient.distribution == Distribution::Normal ? 1.0 : 1.0 / 3.0;
