@@ -5,6 +5,7 @@
 
 #include "engine/estimation/Draws.h"
 #include "engine/estimation/SimulatedLikelihood.h"
+#include "engine/estimation/VectorExp.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -363,6 +364,27 @@ private slots:
         QVERIFY2(worst < 1e-13, qPrintable(QString::number(worst)));
         QCOMPARE(engine::normalQuantile(0.5), 0.0);
         QCOMPARE(engine::normalQuantile(0.3), -engine::normalQuantile(0.7));
+    }
+
+    // The vectorised exp agrees with the library's to a few units in the last place, and gives 0
+    // where exp leaves the normal doubles.
+    void vectorExpIsAccurate()
+    {
+        std::vector<double> x;
+        for (double v = -708.0; v <= 5.0; v += 0.0137)
+            x.push_back(v);
+        x.insert(x.end(), {0.0, -0.0, -1e-300, -0.34657359, 0.34657359, -1000.0, -708.5});
+        std::vector<double> y = x;
+        engine::exponentialsInPlace(y.data(), y.size());
+        double worst = 0.0;
+        for (size_t i = 0; i < x.size(); ++i) {
+            if (x[i] < -708.0) {
+                QCOMPARE(y[i], 0.0);
+                continue;
+            }
+            worst = std::max(worst, std::fabs(y[i] - std::exp(x[i])) / std::exp(x[i]));
+        }
+        QVERIFY2(worst < 1e-15, qPrintable(QString::number(worst)));
     }
 
     // Radical inverses in the coefficient's prime; a unit's draws follow the previous unit's.

@@ -1,6 +1,7 @@
 #include "SimulatedLikelihood.h"
 
 #include "ParallelBlocks.h"
+#include "VectorExp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -112,10 +113,11 @@ void SimulatedLikelihood::observation(Workspace &w, const Eigen::VectorXd &p, bo
         if (!sample_.available[j][n])
             continue;
         double *v = &w.utility[j * R];
-        for (size_t r = 0; r < R; ++r) {
-            v[r] = std::exp(v[r] - largest[r]);
+        for (size_t r = 0; r < R; ++r)
+            v[r] -= largest[r];
+        exponentialsInPlace(v, R);
+        for (size_t r = 0; r < R; ++r)
             sum[r] += v[r];
-        }
     }
     for (size_t r = 0; r < R; ++r)
         logProduct[r] -= std::log(sum[r]);
@@ -172,9 +174,12 @@ void SimulatedLikelihood::individuals(Partial &out, const Eigen::VectorXd &p, un
             observation(w, p, gradient, n, i);
 
         const double most = *std::max_element(w.logProduct.begin(), w.logProduct.end());
+        for (size_t r = 0; r < R; ++r)
+            w.logProduct[r] -= most;
+        exponentialsInPlace(w.logProduct.data(), R);
         double total = 0.0;
         for (size_t r = 0; r < R; ++r)
-            total += w.logProduct[r] = std::exp(w.logProduct[r] - most);
+            total += w.logProduct[r];
         const double weight = sample_.weightOf(first);
         out.logLikelihood += weight * (most + std::log(total / double(R)));
         if (!gradient)

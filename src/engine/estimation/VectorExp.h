@@ -1,0 +1,47 @@
+#pragma once
+// exp over an array, x <= 709, in a loop the compiler vectorises: the library's exp is a call per element.
+// exp(x) = 2^k e^r with k = round(x / ln 2) and |r| <= ln 2 / 2, e^r by its Taylor polynomial of
+// degree 12 (remainder below 2e-16 relative), 2^k put into the exponent bits directly. Arguments
+// below -708, where exp leaves the normal doubles, give 0: the likelihood only ever takes exp of
+// V - max V, where such terms are lost beside the largest one, exp(0) = 1.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace engine {
+
+inline void exponentialsInPlace(double *x, size_t n)
+{
+    constexpr double log2e = 1.4426950408889634074;
+    constexpr double ln2High = 6.93147180369123816490e-01; // ln 2 in two parts, so that k ln 2 is exact
+    constexpr double ln2Low = 1.90821492927058770002e-10;
+    constexpr double round = 0x1.8p52; // adding it rounds to an integer held in the low bits
+    for (size_t i = 0; i < n; ++i) {
+        const double v = x[i] < -708.0 ? -708.0 : x[i];
+        const double shifted = v * log2e + round;
+        const double k = shifted - round;
+        const double r = (v - k * ln2High) - k * ln2Low;
+        double p = 1.0 / 479001600.0;
+        p = p * r + 1.0 / 39916800.0;
+        p = p * r + 1.0 / 3628800.0;
+        p = p * r + 1.0 / 362880.0;
+        p = p * r + 1.0 / 40320.0;
+        p = p * r + 1.0 / 5040.0;
+        p = p * r + 1.0 / 720.0;
+        p = p * r + 1.0 / 120.0;
+        p = p * r + 1.0 / 24.0;
+        p = p * r + 1.0 / 6.0;
+        p = p * r + 0.5;
+        p = p * r + 1.0;
+        p = p * r + 1.0;
+        std::uint64_t bits;
+        std::memcpy(&bits, &shifted, sizeof bits);
+        bits = (bits + 1023) << 52;
+        double scale;
+        std::memcpy(&scale, &bits, sizeof scale);
+        x[i] = x[i] < -708.0 ? 0.0 : p * scale;
+    }
+}
+
+} // namespace engine
