@@ -366,8 +366,8 @@ private slots:
         QCOMPARE(engine::normalQuantile(0.3), -engine::normalQuantile(0.7));
     }
 
-    // The vectorised exp agrees with the library's to a few units in the last place, and gives 0
-    // where exp leaves the normal doubles.
+    // The vectorised exp and ln agree with the library's to a few units in the last place; exp gives 0
+    // where it would leave the normal doubles.
     void vectorExpIsAccurate()
     {
         std::vector<double> x;
@@ -385,6 +385,22 @@ private slots:
             worst = std::max(worst, std::fabs(y[i] - std::exp(x[i])) / std::exp(x[i]));
         }
         QVERIFY2(worst < 1e-15, qPrintable(QString::number(worst)));
+
+        std::vector<double> positive;
+        for (double v = 1e-300; v < 1e300; v *= 1.37)
+            positive.push_back(v);
+        for (double v = 0.5; v < 10.0; v += 0.001)
+            positive.push_back(v);
+        positive.insert(positive.end(), {1.0, std::sqrt(2.0), std::nextafter(std::sqrt(2.0), 0.0), std::sqrt(0.5)});
+        std::vector<double> logarithms = positive;
+        engine::logarithmsInPlace(logarithms.data(), logarithms.size());
+        worst = 0.0;
+        for (size_t i = 0; i < positive.size(); ++i) {
+            const double exact = std::log(positive[i]);
+            worst = std::max(worst, std::fabs(logarithms[i] - exact) / std::max(std::fabs(exact), 1e-300));
+        }
+        QVERIFY2(worst < 1e-15, qPrintable(QString::number(worst)));
+        QCOMPARE(logarithms[logarithms.size() - 4], 0.0);
     }
 
     // Radical inverses in the coefficient's prime; a unit's draws follow the previous unit's.

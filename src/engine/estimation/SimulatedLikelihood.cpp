@@ -119,8 +119,10 @@ void SimulatedLikelihood::observation(Workspace &w, const Eigen::VectorXd &p, bo
         for (size_t r = 0; r < R; ++r)
             sum[r] += v[r];
     }
+    std::copy(sum, sum + R, largest); // done with the largest: it takes ln sum
+    logarithmsInPlace(largest, R);
     for (size_t r = 0; r < R; ++r)
-        logProduct[r] -= std::log(sum[r]);
+        logProduct[r] -= largest[r];
     if (!gradient)
         return;
 
