@@ -126,6 +126,12 @@ private slots:
                " the weight of an individual must be constant over its rows";
         QTest::newRow("unknown draws") << mixed << data << QByteArray("[GEV]\ngevRandomDistrib = \"SOBOL\"\n")
                                        << "m.par:2: gevRandomDistrib \"SOBOL\" is unknown";
+        QTest::newRow("covariance across panel and observation")
+            << replaced(mixed, "ASC_2 * one", "ASC_2 [ B_S ] * one")
+                   + "[PanelData]\nav1 B_X_B_S\n[ParameterCovariances]\nB_X_B_S ASC_2_B_S 0 -1 1 0\n"
+            << data << noPar
+            << "m.mod:17:1: [ParameterCovariances] correlates two different random coefficients, both drawn per"
+               " individual of [PanelData] or both per observation";
         QTest::newRow("mixed nested logit")
             << replaced(mixed, "$MNL", "$NL\n[NLNests]\nN 1 1 10 0 1 2") << data << noPar
             << "m.mod: random coefficients and [PanelData] are estimated by this engine in multinomial logit models"

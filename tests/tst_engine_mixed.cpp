@@ -489,10 +489,13 @@ private slots:
         QTest::addColumn<bool>("panel");
         QTest::addColumn<QString>("draws");
         QTest::addColumn<QByteArray>("extra");
+        const QByteArray correlated = "[ParameterCovariances]\nBC_BC_S BT_BT_S 0.3 -10 10 0\n";
         QTest::newRow("cross-section, pseudo") << false << "PSEUDO" << QByteArray();
         QTest::newRow("cross-section, weights") << false << "MLHS" << QByteArray("[Weight]\n0.5 + T1\n");
+        QTest::newRow("cross-section, correlated") << false << "MLHS" << correlated;
         QTest::newRow("panel, halton") << true << "HALTON" << QByteArray();
         QTest::newRow("panel, weights") << true << "MLHS" << QByteArray("[Weight]\n1 + ( ID % 3 )\n");
+        QTest::newRow("panel, correlated") << true << "HALTON" << QByteArray(correlated).replace("BC_BC_S BT_BT_S", "BT_BT_S BC_BC_S");
     }
 
     void gradientIsExact()
@@ -503,8 +506,11 @@ private slots:
         Truth truth;
         truth.costSd = 0.3;
         QByteArray model = modelText(true, panel, 40, extra);
-        // A uniform coefficient beside the normal ones.
-        model.replace("BC [ BC_S ]", "BC { BC_S }");
+        // A uniform coefficient beside the normal one, where none is correlated.
+        if (!extra.contains("Covariances"))
+            model.replace("BC [ BC_S ]", "BC { BC_S }");
+        else if (panel)
+            model.replace("BT_BT_S\n", "BT_BT_S\nBC_BC_S\n");
         Prepared prepared(model, drawSample(truth, 60, 5, 11), settingsWith(draws));
         const engine::SimulatedLikelihood likelihood = prepared.likelihood();
         const Eigen::VectorXd p =
@@ -671,6 +677,7 @@ private slots:
         QTest::newRow("one uniform coefficient") << "mixed_uniform" << "mixed.dat";
         QTest::newRow("three normal coefficients") << "mixed_three" << "mixed.dat";
         QTest::newRow("panel, 500 individuals x 8") << "mixed_panel" << "panel.dat";
+        QTest::newRow("two correlated coefficients") << "mixed_correlated" << "mixed.dat";
     }
 
     void estimatesAgreeWithTheReference()

@@ -527,6 +527,14 @@ void TestModelReader::errors_data()
            " give each its own parameters";
     QTest::newRow("random coefficient without its spread")
         << withLine(8, "2 Bus av2 B [ ] * x2") << "m.mod:8:15: expected the name of a standard deviation parameter, found ']'";
+    QTest::newRow("covariance of an unknown coefficient")
+        << withLine(8, "2 Bus av2 B [ ASC ] * x2") + "[ParameterCovariances]\nB_ASC B_S 0 -1 1 0\n"
+        << "m.mod:12:1: Random coefficient B_S of [ParameterCovariances] is unknown: it names the random coefficients"
+           " of [Utilities] as MEAN_SPREAD (here B_ASC)";
+    QTest::newRow("covariance of a uniform coefficient")
+        << withLine(8, "2 Bus av2 B [ ASC ] * x2 + ASC { B } * x3") + "[ParameterCovariances]\nB_ASC ASC_B 0 -1 1 0\n"
+        << "m.mod:12:1: Random coefficient ASC_B is uniform: [ParameterCovariances] correlates normal random"
+           " coefficients only";
     QTest::newRow("no draws") << kBase + "[Draws]\n0\n" << "m.mod:12:1: the number of draws must be at least 1";
     QTest::newRow("negative draws") << kBase + "[Draws]\n-5\n" << "m.mod:12:1: the number of draws must be at least 1";
     QTest::newRow("panel data without an id") << kBase + "[PanelData]\n" << "m.mod:12:1: expected the expression of the individual's id, found end of file";
@@ -567,8 +575,8 @@ void TestModelReader::errors_data()
         << kBase + "[SelectionBias]\nid B\n[Beta]\nC 0 0\n"
         << "m.mod:11:1: [SelectionBias] is not estimated by this engine" + kNotEstimated;
     QTest::newRow("syntax error before a section not estimated")
-        << withLine(4, "ASC 0 -10 10 x") + "[ParameterCovariances]\nASC B 0.1 -1 1 0\n"
-        << "m.mod:11:1: [ParameterCovariances] is not estimated by this engine" + kNotEstimated;
+        << withLine(4, "ASC 0 -10 10 x") + "[SNP]\nASC B 0.1 -1 1 0\n"
+        << "m.mod:11:1: [SNP] is not estimated by this engine" + kNotEstimated;
     QTest::newRow("unreadable character and a model type not estimated")
         << withLine(8, "2 Bus av2 B * x2 @") + "\n[Model]\n$NGEV\n"
         << "m.mod:13:1: model type $NGEV is not estimated by this engine" + kNotEstimated;
@@ -702,8 +710,9 @@ void TestModelReader::simulationSections()
 void TestModelReader::randomCoefficients()
 {
     const ModelFile modelFile = read(withLine(8, "2 Bus av2 B [ ASC ] * x2 + ASC{B}*x3 + ASC * x4")
-                                         .replace("ASC * one + B * x1", "ASC * one + B [ ASC ] * x1")
-                                     + "[Draws]\n2000\n[PanelData]\nhousehold * 100 + person B_ASC\n");
+                                         .replace("ASC * one + B * x1", "ASC * one + B [ ASC ] * x1 + B [ B ] * x5")
+                                     + "[Draws]\n2000\n[PanelData]\nhousehold * 100 + person B_ASC\n"
+                                       "[ParameterCovariances]\nB_ASC B_B 0.1 -1 1 0\n");
     QCOMPARE(unsupportedText(modelFile), QString());
     const std::vector<UtilityTerm> &car = modelFile.utilities[0].terms;
     const std::vector<UtilityTerm> &bus = modelFile.utilities[1].terms;
@@ -718,6 +727,9 @@ void TestModelReader::randomCoefficients()
     QVERIFY(modelFile.panel.has_value());
     QCOMPARE(shape(*modelFile.panel->id), QStringLiteral("(+ (* household 100) person)"));
     QCOMPARE(modelFile.panel->coefficients, std::vector<std::string>{"B_ASC"});
+    QCOMPARE(modelFile.covariances.size(), size_t(1));
+    QCOMPARE(modelFile.covariances[0].first + " " + modelFile.covariances[0].second, std::string("B_ASC B_B"));
+    QCOMPARE(modelFile.covariances[0].value.start, 0.1);
     QCOMPARE(read(kBase).draws, 150L);
     QVERIFY(!read(kBase).panel.has_value());
 }

@@ -41,10 +41,8 @@ SimulatedLikelihood::SimulatedLikelihood(const ChoiceModel &model, const Sample 
 {
     for (const Alternative &alternative : model.alternatives) {
         std::vector<Term> terms;
-        for (const UtilityTermRef &term : alternative.terms) {
-            const int spread = term.random < 0 ? -1 : model.random[size_t(term.random)].spread;
-            terms.push_back({term.parameter, spread, term.random, sample.variables[size_t(term.variable)]->data()});
-        }
+        for (const UtilityTermRef &term : alternative.terms)
+            terms.push_back({term.parameter, term.random, sample.variables[size_t(term.variable)]->data()});
         terms_.push_back(std::move(terms));
     }
     const size_t R = draws_;
@@ -69,19 +67,20 @@ const double *SimulatedLikelihood::standardDraws(size_t coefficient, size_t unit
     return &standard_[coefficient][unit * draws_];
 }
 
+const double *SimulatedLikelihood::drawsAt(size_t coefficient, size_t n, size_t individual) const
+{
+    return standardDraws(coefficient, model_.random[coefficient].perIndividual ? individual : n);
+}
+
 // ln P_n(c | beta_r) = V_c,r - ln sum_j exp V_j,r, with V_j,r = sum_t beta_t,r x_t and beta_t,r
-// either p_t or mean + spread z_r; d ln P_n / d V_j = [j = c] - P_j, d beta / d mean = 1,
-// d beta / d spread = z_r.
+// either p_t or mean + sum_l loading_l z_l,r; d ln P_n / d V_j = [j = c] - P_j, d beta / d mean = 1,
+// d beta / d loading_l = z_l,r.
 void SimulatedLikelihood::observation(Workspace &w, const Eigen::VectorXd &p, bool gradient, size_t n,
                                       size_t individual) const
 {
     const size_t R = draws_;
     const size_t alternatives = terms_.size();
     const size_t chosen = size_t(sample_.chosen[n]);
-    auto drawsOf = [&](const Term &term) {
-        return standardDraws(size_t(term.random),
-                             model_.random[size_t(term.random)].perIndividual ? individual : n);
-    };
     double *largest = w.largest.data();
     double *sum = w.sum.data();
     std::fill(largest, largest + R, -std::numeric_limits<double>::infinity());
@@ -96,10 +95,12 @@ void SimulatedLikelihood::observation(Workspace &w, const Eigen::VectorXd &p, bo
         for (const Term &term : terms_[j]) {
             if (term.random < 0)
                 continue;
-            const double a = p[term.spread] * term.values[n];
-            const double *z = drawsOf(term);
-            for (size_t r = 0; r < R; ++r)
-                v[r] += a * z[r];
+            for (const Loading &loading : model_.random[size_t(term.random)].loadings) {
+                const double a = p[loading.parameter] * term.values[n];
+                const double *z = drawsAt(size_t(loading.coefficient), n, individual);
+                for (size_t r = 0; r < R; ++r)
+                    v[r] += a * z[r];
+            }
         }
         for (size_t r = 0; r < R; ++r)
             largest[r] = std::max(largest[r], v[r]);
@@ -142,10 +143,12 @@ void SimulatedLikelihood::observation(Workspace &w, const Eigen::VectorXd &p, bo
                 g[r] += x * e[r];
             if (term.random < 0)
                 continue;
-            const double *z = drawsOf(term);
-            double *gs = &w.scores[size_t(term.spread) * R];
-            for (size_t r = 0; r < R; ++r)
-                gs[r] += x * e[r] * z[r];
+            for (const Loading &loading : model_.random[size_t(term.random)].loadings) {
+                const double *z = drawsAt(size_t(loading.coefficient), n, individual);
+                double *gs = &w.scores[size_t(loading.parameter) * R];
+                for (size_t r = 0; r < R; ++r)
+                    gs[r] += x * e[r] * z[r];
+            }
         }
     }
 }

@@ -24,9 +24,11 @@ public:
     const double *standardDraws(size_t coefficient, size_t unit) const;
 
 private:
+    // The draws of `coefficient` for observation n of `individual`.
+    const double *drawsAt(size_t coefficient, size_t n, size_t individual) const;
+
     struct Term {
         int parameter;        // the fixed coefficient, or the random one's mean
-        int spread = -1;      // the random one's spread
         int random = -1;      // index of the random coefficient
         const double *values; // the variable, per row
     };

@@ -69,20 +69,28 @@ std::string termText(const UtilityTerm &term)
     return term.beta + (normal ? " [ " : " { ") + term.sigma + (normal ? " ]  * " : " }  * ") + term.variable;
 }
 
+int randomCoefficientNamed(const ChoiceModel &model, const std::string &name)
+{
+    for (size_t k = 0; k < model.random.size(); ++k)
+        if (model.random[k].name == name)
+            return int(k);
+    return -1;
+}
+
 // The index of the term's random coefficient, added at its first use; -1 for a fixed coefficient.
 int randomCoefficientOf(ChoiceModel &model, const ModelFile &modelFile, const UtilityTerm &term)
 {
     if (term.distribution == Distribution::None)
         return -1;
     const std::string name = term.beta + "_" + term.sigma;
-    for (size_t k = 0; k < model.random.size(); ++k)
-        if (model.random[k].name == name)
-            return int(k);
+    if (const int known = randomCoefficientNamed(model, name); known >= 0)
+        return known;
     RandomCoefficient coefficient;
     coefficient.name = name;
     coefficient.mean = model.parameters.indexOf(term.beta, ParameterRole::Beta);
     coefficient.spread = model.parameters.indexOf(term.sigma, ParameterRole::Beta);
     coefficient.distribution = term.distribution;
+    coefficient.loadings.push_back({coefficient.spread, int(model.random.size())});
     if (modelFile.panel) {
         const std::vector<std::string> &listed = modelFile.panel->coefficients;
         coefficient.perIndividual = std::find(listed.begin(), listed.end(), name) != listed.end();
@@ -121,6 +129,26 @@ void addAlternatives(ChoiceModel &model, const ModelFile &modelFile)
     }
 }
 
+// The coefficient later in name order takes the covariance parameter times the earlier one's draw,
+// as the reference lays out the Cholesky factor; the parameter is named SECOND_FIRST.
+void addCovariances(ChoiceModel &model, const ModelFile &modelFile, std::vector<std::string> &warnings)
+{
+    for (const CovarianceEntry &entry : modelFile.covariances) {
+        const CoefficientPair pair{randomCoefficientNamed(model, entry.first), randomCoefficientNamed(model, entry.second)};
+        RandomCoefficient &a = model.random[size_t(pair.first)];
+        RandomCoefficient &b = model.random[size_t(pair.second)];
+        if (pair.first == pair.second || a.perIndividual != b.perIndividual)
+            throw EngineError(where(modelFile, entry.pos) + ": [ParameterCovariances] correlates two different random"
+                              " coefficients, both drawn per individual of [PanelData] or both per observation");
+        const bool aLater = a.name > b.name;
+        RandomCoefficient &later = aLater ? a : b;
+        const int parameter = addParameter(model, entry.second + "_" + entry.first, ParameterRole::Beta, entry.value,
+                                           warnings);
+        later.loadings.push_back({parameter, aLater ? pair.second : pair.first});
+        model.correlated.push_back(pair);
+    }
+}
+
 void checkUnusedParameters(const ChoiceModel &model)
 {
     std::set<int> used;
@@ -128,7 +156,8 @@ void checkUnusedParameters(const ChoiceModel &model)
         for (const UtilityTermRef &term : alternative.terms)
             used.insert(term.parameter);
     for (const RandomCoefficient &coefficient : model.random)
-        used.insert(coefficient.spread);
+        for (const Loading &loading : coefficient.loadings)
+            used.insert(loading.parameter);
     std::string unused;
     for (size_t i = 0; i < model.parameters.size(); ++i) {
         const Parameter &parameter = model.parameters[i];
@@ -229,6 +258,7 @@ ChoiceModel compileModel(const ModelFile &modelFile, double minimumMu, std::vect
     for (const BetaEntry &beta : modelFile.betas)
         addParameter(model, beta.name, ParameterRole::Beta, beta.value, warnings);
     addAlternatives(model, modelFile);
+    addCovariances(model, modelFile, warnings);
     checkUnusedParameters(model);
     model.draws = modelFile.draws;
     model.panel = modelFile.panel.has_value();

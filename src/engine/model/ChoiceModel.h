@@ -16,14 +16,29 @@ struct UtilityTermRef {
     int random = -1; // index in ChoiceModel::random, or -1 for a fixed coefficient
 };
 
+// A parameter times the standard draw of a random coefficient: one part of a coefficient's spread.
+struct Loading {
+    int parameter = -1;
+    int coefficient = -1; // whose draw, index in ChoiceModel::random
+};
+
 // One random coefficient, however many terms it multiplies: one draw per observation, or per
-// individual when [PanelData] lists it.
+// individual when [PanelData] lists it. It is mean + sum of loading * draw: its own spread times its
+// own draw, and for a normal one correlated by [ParameterCovariances] with one named before it (in
+// name order), the covariance parameter times that one's draw, as a Cholesky factor.
 struct RandomCoefficient {
     std::string name; // MEAN_SPREAD, as [PanelData] and the report name it
     int mean = -1;    // parameter indices
     int spread = -1;
     Distribution distribution = Distribution::Normal;
     bool perIndividual = false;
+    std::vector<Loading> loadings; // the first is {spread, itself}
+};
+
+// An entry of [ParameterCovariances]: the two coefficients, in the order written.
+struct CoefficientPair {
+    int first = -1;
+    int second = -1;
 };
 
 struct Alternative {
@@ -54,6 +69,7 @@ struct ChoiceModel {
     std::vector<std::string> variables; // the names the utility terms multiply, each once
     std::vector<ParameterConstraint> constraints; // of [LinearConstraints]
     std::vector<RandomCoefficient> random;        // in the order of their first use
+    std::vector<CoefficientPair> correlated;      // of [ParameterCovariances]
     long draws = 150;
     bool panel = false;
 

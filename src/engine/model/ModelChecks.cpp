@@ -113,6 +113,30 @@ std::map<std::string, Distribution> randomCoefficients(const ModelFile &modelFil
     return names;
 }
 
+std::string randomNames(const std::map<std::string, Distribution> &random)
+{
+    std::string known;
+    for (const auto &[randomName, distribution] : random)
+        known += (known.empty() ? "" : ", ") + randomName;
+    return known.empty() ? std::string("the model has none") : "here " + known;
+}
+
+void checkCovariances(const ModelFile &modelFile, const std::map<std::string, Distribution> &random)
+{
+    for (const CovarianceEntry &entry : modelFile.covariances)
+        for (const std::string *name : {&entry.first, &entry.second}) {
+            const auto found = random.find(*name);
+            if (found == random.end())
+                throw errorAt(modelFile.fileName, entry.pos,
+                              "Random coefficient " + *name + " of [ParameterCovariances] is unknown: it names the"
+                                  " random coefficients of [Utilities] as MEAN_SPREAD (" + randomNames(random) + ")");
+            if (found->second != Distribution::Normal)
+                throw errorAt(modelFile.fileName, entry.pos,
+                              "Random coefficient " + *name + " is uniform: [ParameterCovariances] correlates normal"
+                                  " random coefficients only");
+        }
+}
+
 void checkPanelData(const ModelFile &modelFile, const std::map<std::string, Distribution> &random)
 {
     if (!modelFile.panel)
@@ -122,13 +146,9 @@ void checkPanelData(const ModelFile &modelFile, const std::map<std::string, Dist
         const std::string &name = panel.coefficients[i];
         if (random.count(name))
             continue;
-        std::string known;
-        for (const auto &[randomName, distribution] : random)
-            known += (known.empty() ? "" : ", ") + randomName;
         throw errorAt(modelFile.fileName, panel.positions[i],
                       "Panel coefficient " + name + " is unknown: [PanelData] names the random coefficients of"
-                          " [Utilities] as MEAN_SPREAD ("
-                          + (known.empty() ? std::string("the model has none") : "here " + known) + ")");
+                          " [Utilities] as MEAN_SPREAD (" + randomNames(random) + ")");
     }
 }
 
@@ -152,7 +172,9 @@ void checkModel(const ModelFile &modelFile, const ReadContext &context)
     if (modelFile.kind == ModelKind::CNL)
         checkCrossNested(modelFile);
     checkNestEqualities(modelFile);
-    checkPanelData(modelFile, randomCoefficients(modelFile));
+    const std::map<std::string, Distribution> random = randomCoefficients(modelFile);
+    checkPanelData(modelFile, random);
+    checkCovariances(modelFile, random);
 }
 
 EngineError notEstimated(const UnsupportedFeature &feature, const std::string &fileName)

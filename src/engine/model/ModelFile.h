@@ -110,6 +110,15 @@ struct UnsupportedFeature {
     SourcePos pos;
 };
 
+// [ParameterCovariances]: two normal random coefficients by their MEAN_SPREAD names, correlated
+// through a parameter named SECOND_FIRST.
+struct CovarianceEntry {
+    std::string first;
+    std::string second;
+    BoundedValue value;
+    SourcePos pos;
+};
+
 struct ModelFile {
     std::string fileName; // as given to readModel: where every message about the model points
     std::vector<std::string> description;
@@ -132,6 +141,7 @@ struct ModelFile {
     long draws = 150;     // [Draws]
     SourcePos drawsPos;
     std::optional<PanelData> panel;
+    std::vector<CovarianceEntry> covariances;
     std::vector<UnsupportedFeature> unsupported; // in the order of the file
     std::vector<std::string> warnings;           // "FILE:LINE:COLUMN: ...", for the log
 };

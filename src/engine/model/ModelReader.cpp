@@ -149,6 +149,8 @@ private:
             draws();
         } else if (name == "PanelData") {
             panelData(header);
+        } else if (name == "ParameterCovariances") {
+            list(true, [this] { covariance(); });
         } else if (name == "Scale") {
             scale(header);
         } else if (name == "SampleEnum" || name == "IIATest" || name == "ZhengFosgerau") {
@@ -303,6 +305,13 @@ private:
         if (modelFile_.draws < 1)
             cursor_.failAt(modelFile_.drawsPos, "the number of draws must be at least 1");
         endOfSection();
+    }
+
+    void covariance()
+    {
+        const Token &first = cursor_.expectName("the name of a random coefficient (MEAN_SPREAD)");
+        const Token &second = cursor_.expectName("the name of a second random coefficient (MEAN_SPREAD)");
+        modelFile_.covariances.push_back({first.text, second.text, boundedValue(), first.pos});
     }
 
     // The id, then the random coefficients fixed over an individual, by their MEAN_SPREAD names.
