@@ -665,6 +665,29 @@ private slots:
         QVERIFY(excluded.estimated.sample.size < a.estimated.sample.size);
     }
 
+    // With [PanelData] the statistics count individuals and list them, as Biogeme 2.6a's did for
+    // mixed_panel on panel.dat (its figures: 500 individuals of 8, 10896 cases).
+    void panelStatistics()
+    {
+        QTemporaryDir directory;
+        QFile model(engineCase("mixed_panel.mod"));
+        QVERIFY(model.open(QIODevice::ReadOnly));
+        QFile copy(directory.filePath("mixed_panel.mod"));
+        QVERIFY(copy.open(QIODevice::WriteOnly));
+        copy.write(model.readAll().replace("[Draws]\n2000", "[Draws]\n20"));
+        copy.close();
+        QVERIFY(QFile::copy(engineCase("panel.dat"), directory.filePath("panel.dat")));
+        const EngineRunOutcome outcome = runEngineIn(directory.path(), "mixed_panel", "panel.dat");
+        QCOMPARE(outcome.status, 0);
+        QVERIFY(outcome.statistics.contains("\nSample size=500\n"));
+        QVERIFY(outcome.statistics.contains("\nNumber of cases:     10896\n"));
+        QByteArray panel = "\nDescription of the panel data\nIndividual\t#Observations\n";
+        for (int i = 1; i <= 500; ++i)
+            panel += QByteArray::number(i) + "\t8\n";
+        QVERIFY(outcome.statistics.endsWith(panel));
+        QVERIFY(outcome.report.contains("         Number of individuals: 500\n"));
+    }
+
     // The models of tests/engine-cases at 2000 MLHS draws, as Biogeme 2.6a estimated them (its figures in
     // the .reference-report files): its draws cannot be reproduced, so the estimates agree within
     // 0.2 of its standard errors and the final log likelihoods within 0.5, a bound on the simulation

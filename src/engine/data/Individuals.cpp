@@ -32,6 +32,8 @@ Individuals groupIndividuals(const Column &ids, const std::vector<double> &weigh
         ++count[slot->second];
     }
     Individuals individuals;
+    for (size_t row : firstRow)
+        individuals.ids.push_back(ids[row]);
     individuals.begin.assign(count.size() + 1, 0);
     for (size_t i = 0; i < count.size(); ++i)
         individuals.begin[i + 1] = individuals.begin[i] + count[i];

@@ -12,6 +12,7 @@ namespace engine {
 struct Individuals {
     std::vector<size_t> order; // the rows, individual by individual; within one, in file order
     std::vector<size_t> begin; // individual i has order[begin[i]] .. order[begin[i + 1] - 1]
+    std::vector<double> ids;   // of each individual
 };
 
 // `lines` gives each row's line in the data file, for messages. Throws EngineError on an id that is

@@ -310,6 +310,7 @@ private:
             permute(sample_.weights, individuals.order);
         permute(data_.lineOfRow, individuals.order);
         sample_.individualBegin = std::move(individuals.begin);
+        sample_.individualIds = std::move(individuals.ids);
     }
 
     void warn(size_t row, const std::string &text)

@@ -30,6 +30,7 @@ struct Sample {
     // With [PanelData] the rows stand individual by individual: individual i has the rows
     // individualBegin[i] .. individualBegin[i + 1] - 1. Empty otherwise: each row is an individual.
     std::vector<size_t> individualBegin;
+    std::vector<double> individualIds; // the id of each individual, with [PanelData]
 
     // For the statistics file.
     size_t rowsInFile = 0;
