@@ -72,19 +72,11 @@ const double *SimulatedLikelihood::drawsAt(size_t coefficient, size_t n, size_t 
     return standardDraws(coefficient, model_.random[coefficient].perIndividual ? individual : n);
 }
 
-// ln P_n(c | beta_r) = V_c,r - ln sum_j exp V_j,r, with V_j,r = sum_t beta_t,r x_t and beta_t,r
-// either p_t or mean + sum_l loading_l z_l,r; d ln P_n / d V_j = [j = c] - P_j, d beta / d mean = 1,
-// d beta / d loading_l = z_l,r.
-void SimulatedLikelihood::observation(Workspace &w, const Eigen::VectorXd &p, bool gradient, size_t n,
-                                      size_t individual) const
+// V_j,r = sum_t beta_t,r x_t, beta_t,r either p_t or mean + sum_l loading_l z_l,r.
+void SimulatedLikelihood::utilities(Workspace &w, const Eigen::VectorXd &p, size_t n, size_t individual) const
 {
     const size_t R = draws_;
-    const size_t alternatives = terms_.size();
-    const size_t chosen = size_t(sample_.chosen[n]);
-    double *largest = w.largest.data();
-    double *sum = w.sum.data();
-    std::fill(largest, largest + R, -std::numeric_limits<double>::infinity());
-    for (size_t j = 0; j < alternatives; ++j) {
+    for (size_t j = 0; j < terms_.size(); ++j) {
         if (!sample_.available[j][n])
             continue;
         double constant = 0.0;
@@ -102,6 +94,23 @@ void SimulatedLikelihood::observation(Workspace &w, const Eigen::VectorXd &p, bo
                     v[r] += a * z[r];
             }
         }
+    }
+}
+
+// ln P_n(c | beta_r) = V_c,r - ln sum_j exp V_j,r added to the draws' sums; with the gradient the
+// utilities are replaced by d ln P_n / d V_j = [j = c] - P_j.
+void SimulatedLikelihood::logit(Workspace &w, bool gradient, size_t n) const
+{
+    const size_t R = draws_;
+    const size_t alternatives = terms_.size();
+    const size_t chosen = size_t(sample_.chosen[n]);
+    double *largest = w.largest.data();
+    double *sum = w.sum.data();
+    std::fill(largest, largest + R, -std::numeric_limits<double>::infinity());
+    for (size_t j = 0; j < alternatives; ++j) {
+        if (!sample_.available[j][n])
+            continue;
+        const double *v = &w.utility[j * R];
         for (size_t r = 0; r < R; ++r)
             largest[r] = std::max(largest[r], v[r]);
     }
@@ -126,7 +135,6 @@ void SimulatedLikelihood::observation(Workspace &w, const Eigen::VectorXd &p, bo
         logProduct[r] -= largest[r];
     if (!gradient)
         return;
-
     for (size_t r = 0; r < R; ++r)
         sum[r] = 1.0 / sum[r];
     for (size_t j = 0; j < alternatives; ++j) {
@@ -136,6 +144,18 @@ void SimulatedLikelihood::observation(Workspace &w, const Eigen::VectorXd &p, bo
         const double indicator = j == chosen ? 1.0 : 0.0;
         for (size_t r = 0; r < R; ++r)
             e[r] = indicator - e[r] * sum[r];
+    }
+}
+
+// d ln P_n / dp from d ln P_n / d V_j (in place of the utilities): d V_j / d p_t = x_t, and for a
+// random coefficient d beta / d mean = 1, d beta / d loading_l = z_l,r.
+void SimulatedLikelihood::chainToParameters(Workspace &w, size_t n, size_t individual) const
+{
+    const size_t R = draws_;
+    for (size_t j = 0; j < terms_.size(); ++j) {
+        if (!sample_.available[j][n])
+            continue;
+        const double *e = &w.utility[j * R];
         for (const Term &term : terms_[j]) {
             const double x = term.values[n];
             double *g = &w.scores[size_t(term.parameter) * R];
@@ -175,8 +195,12 @@ void SimulatedLikelihood::individuals(Partial &out, const Eigen::VectorXd &p, un
         std::fill(w.logProduct.begin(), w.logProduct.end(), 0.0);
         if (gradient)
             std::fill(w.scores.begin(), w.scores.end(), 0.0);
-        for (size_t n = first; n < last; ++n)
-            observation(w, p, gradient, n, i);
+        for (size_t n = first; n < last; ++n) {
+            utilities(w, p, n, i);
+            logit(w, gradient, n);
+            if (gradient)
+                chainToParameters(w, n, i);
+        }
 
         const double most = *std::max_element(w.logProduct.begin(), w.logProduct.end());
         for (size_t r = 0; r < R; ++r)

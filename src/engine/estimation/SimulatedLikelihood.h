@@ -35,7 +35,10 @@ private:
     struct Partial;
     struct Workspace;
     void individuals(Partial &out, const Eigen::VectorXd &p, unsigned needs, size_t begin, size_t end) const;
-    void observation(Workspace &work, const Eigen::VectorXd &p, bool gradient, size_t n, size_t individual) const;
+    // The three steps of one observation n of an individual, over the draws.
+    void utilities(Workspace &work, const Eigen::VectorXd &p, size_t n, size_t individual) const;
+    void logit(Workspace &work, bool gradient, size_t n) const;
+    void chainToParameters(Workspace &work, size_t n, size_t individual) const;
 
     const ChoiceModel &model_;
     const Sample &sample_;
