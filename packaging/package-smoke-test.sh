@@ -197,7 +197,7 @@ expect_same "$source_dir/src/ui/resources/icon.svg" "$icons/scalable/apps/quillb
 
 expect_same "$source_dir/demo/default.par" "$data/default.par"
 expect_same "$source_dir/demo/Quillbrook.ini.in" "$data/demo/Quillbrook.ini.in"
-examples="travel.dat travel.mod travel.par travel_nested.mod travel_nested.par"
+examples="travel.dat travel.mod travel.par travel_nested.mod travel_nested.par commute.dat commute_mixed.mod commute_mixed.par"
 for name in $examples; do
     expect_same "$source_dir/demo/project/$name" "$data/demo/project/$name"
 done
