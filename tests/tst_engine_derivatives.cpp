@@ -28,6 +28,7 @@ Eigen::VectorXd awayFromTheStart(const engine::ParameterTable &parameters)
         case engine::ParameterRole::NestCoefficient: p[Eigen::Index(i)] = 1.3 + std::fabs(shift); break;
         case engine::ParameterRole::Mu: p[Eigen::Index(i)] = parameter.fixed ? parameter.start : 0.9; break;
         case engine::ParameterRole::CnlAlpha: p[Eigen::Index(i)] = 0.3 + std::fabs(shift); break;
+        case engine::ParameterRole::Scale: p[Eigen::Index(i)] = parameter.fixed ? parameter.start : 0.8 + std::fabs(shift); break;
         }
     }
     return p;

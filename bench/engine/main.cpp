@@ -97,7 +97,9 @@ std::optional<double> finalLogLikelihood(const fs::path &report)
 double parseFloor(const std::string &model, const fs::path &data)
 {
     const engine::ModelFile modelFile = engine::readModel(model, "bench.mod");
-    const std::set<std::string> columns = engine::dataColumnsUsed(modelFile);
+    std::vector<std::string> warnings;
+    const engine::ChoiceModel choiceModel = engine::compileModel(modelFile, 1e-5, warnings);
+    const std::set<std::string> columns = engine::dataColumnsUsed(modelFile, choiceModel);
     const auto started = std::chrono::steady_clock::now();
     const engine::DataTable table = engine::readDataFile(data.string(), [&](const std::string &name) { return columns.count(name) > 0; });
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

@@ -27,6 +27,8 @@ struct Sample {
     std::vector<std::vector<std::uint8_t>> available; // per alternative
     std::vector<std::int32_t> chosen;            // alternative index per row
     std::vector<double> weights;                 // empty when the model has no [Weight]
+    std::vector<std::int32_t> scaleParameter;    // per row, empty when the model is not scaled
+    std::vector<size_t> lineOfRow;               // of the data file, for messages
 
     // For the statistics file.
     size_t rowsInFile = 0;
@@ -40,7 +42,7 @@ struct Sample {
 };
 
 // The data columns a model reads, by name (expression names excluded).
-std::set<std::string> dataColumnsUsed(const ModelFile &modelFile);
+std::set<std::string> dataColumnsUsed(const ModelFile &modelFile, const ChoiceModel &model);
 
 Sample buildSample(const ModelFile &modelFile, const ChoiceModel &model, DataTable &data, double missingValue);
 

@@ -2,6 +2,7 @@
 
 #include "Likelihood.h"
 #include "ParallelBlocks.h"
+#include "StartValueCheck.h"
 #include "ThetaConstraints.h"
 #include "engine/base/EngineError.h"
 #include "engine/base/NumberFormat.h"
@@ -225,6 +226,7 @@ EstimationResult estimate(const ChoiceModel &model, const Sample &sample, const 
     result.constantsLogLikelihood = constantsLogLikelihood(sample);
 
     const ParameterTable &parameters = model.parameters;
+    checkUtilitiesAtStart(model, sample, parameters.fullValues(parameters.startTheta()));
     OptimizerOptions optimizerOptions = options.optimizer;
     optimizerOptions.quasiNewton = !objective.analytic();
     const std::vector<LinearConstraint> constraints = constraintsOverTheta(model.constraints, parameters);

@@ -1,5 +1,6 @@
 #include "ChoiceModel.h"
 
+#include "ExpressionText.h"
 #include "ModelChecks.h"
 #include "engine/base/EngineError.h"
 
@@ -15,6 +16,14 @@ int ChoiceModel::alternativeWithId(long id) const
         if (alternatives[i].id == id)
             return int(i);
     return -1;
+}
+
+bool ChoiceModel::scaled() const
+{
+    for (const auto &[group, parameter] : scales)
+        if (!parameters[size_t(parameter)].fixed || parameters[size_t(parameter)].start != 1.0)
+            return true;
+    return false;
 }
 
 namespace {
@@ -60,6 +69,17 @@ int addParameter(ChoiceModel &model, const std::string &name, ParameterRole role
     return model.parameters.add({name, role, value.start, value.lower, value.upper, value.fixed, -1});
 }
 
+// The slot of a variable in ChoiceModel::variables, added when first read.
+int variableSlot(ChoiceModel &model, std::map<std::string, int> &slots, const std::string &name, const SourcePos &usedAt)
+{
+    auto [slot, inserted] = slots.emplace(name, int(model.variables.size()));
+    if (inserted) {
+        model.variables.push_back(name);
+        model.variableUses.push_back(usedAt);
+    }
+    return slot->second;
+}
+
 void addAlternatives(ChoiceModel &model, const ModelFile &modelFile)
 {
     std::vector<const UtilityEntry *> sorted;
@@ -69,6 +89,9 @@ void addAlternatives(ChoiceModel &model, const ModelFile &modelFile)
               [](const UtilityEntry *a, const UtilityEntry *b) { return a->name < b->name; });
 
     std::map<std::string, int> variableIndex;
+    ProgramCompiler compiler(modelFile, model.parameters, [&](const std::string &name, const SourcePos &usedAt) {
+        return variableSlot(model, variableIndex, name, usedAt);
+    });
     for (const UtilityEntry *utility : sorted) {
         Alternative alternative;
         alternative.id = utility->id;
@@ -76,18 +99,22 @@ void addAlternatives(ChoiceModel &model, const ModelFile &modelFile)
         alternative.availability = utility->availability;
         for (const UtilityTerm &term : utility->terms) {
             const int parameter = model.parameters.indexOf(term.beta, ParameterRole::Beta);
-            auto [slot, inserted] = variableIndex.emplace(term.variable, int(model.variables.size()));
-            if (inserted)
-                model.variables.push_back(term.variable);
-            alternative.terms.push_back({parameter, slot->second});
+            alternative.terms.push_back({parameter, variableSlot(model, variableIndex, term.variable, term.pos)});
             if (!alternative.termsText.empty())
                 alternative.termsText += " + ";
             alternative.termsText += term.beta + " * " + term.variable;
         }
         if (alternative.termsText.empty())
             alternative.termsText = "$NONE";
+        for (const GeneralizedUtilityEntry &entry : modelFile.generalizedUtilities) {
+            if (entry.id != utility->id)
+                continue;
+            alternative.generalized = compiler.add(*entry.expr);
+            alternative.generalizedText = utilityExpressionText(*entry.expr);
+        }
         model.alternatives.push_back(std::move(alternative));
     }
+    model.program = compiler.finish();
 }
 
 void checkUnusedParameters(const ChoiceModel &model)
@@ -96,6 +123,9 @@ void checkUnusedParameters(const ChoiceModel &model)
     for (const Alternative &alternative : model.alternatives)
         for (const UtilityTermRef &term : alternative.terms)
             used.insert(term.parameter);
+    for (const TapeInstruction &instruction : model.program.code)
+        if (instruction.op == TapeOp::Parameter)
+            used.insert(instruction.index);
     std::string unused;
     for (size_t i = 0; i < model.parameters.size(); ++i) {
         const Parameter &parameter = model.parameters[i];
@@ -168,6 +198,22 @@ void addCnlNests(ChoiceModel &model, const ModelFile &modelFile, std::vector<std
                           + orphans + "; they could never be chosen");
 }
 
+// Scale<group> for each group of [Scale], in group order.
+void addScales(ChoiceModel &model, const ModelFile &modelFile, std::vector<std::string> &warnings)
+{
+    std::vector<const ScaleEntry *> sorted;
+    for (const ScaleEntry &entry : modelFile.scales)
+        sorted.push_back(&entry);
+    std::sort(sorted.begin(), sorted.end(), [](const ScaleEntry *a, const ScaleEntry *b) { return a->group < b->group; });
+    for (const ScaleEntry *entry : sorted) {
+        if (entry->value.lower <= 0.0 && !entry->value.fixed)
+            throw EngineError(where(modelFile, entry->pos) + ": the scale of group " + std::to_string(entry->group)
+                              + " may reach zero or below, where the model is not defined; give it a positive lower bound");
+        model.scales.push_back({entry->group, addParameter(model, "Scale" + std::to_string(entry->group),
+                                                           ParameterRole::Scale, entry->value, warnings)});
+    }
+}
+
 void holdNestsEqual(ChoiceModel &model, const ModelFile &modelFile)
 {
     for (const NestEquality &equality : modelFile.nestEqualities) {
@@ -197,6 +243,7 @@ ChoiceModel compileModel(const ModelFile &modelFile, double minimumMu, std::vect
         addParameter(model, beta.name, ParameterRole::Beta, beta.value, warnings);
     addAlternatives(model, modelFile);
     checkUnusedParameters(model);
+    addScales(model, modelFile, warnings);
     if (model.nested()) {
         addMu(model, modelFile, minimumMu, warnings);
         if (model.kind == ModelKind::NL)

@@ -9,4 +9,8 @@ namespace engine {
 
 std::string expressionText(const Expr &expr);
 
+// As the format's reports print a generalized utility: every operation but the outermost in
+// parentheses, the operands of each padded with blanks, numbers with six significant digits.
+std::string utilityExpressionText(const Expr &expr);
+
 } // namespace engine
