@@ -1,7 +1,8 @@
 // The log likelihood's derivatives on their own: the analytic gradient against central differences
-// of the value, and the Hessian (analytic for the multinomial logit) against central differences
-// of the gradient, for every model kind of tests/engine-cases, with alternatives unavailable in some
-// rows and weighted observations, at points away from the start where nothing cancels.
+// of the value, and the Hessian (analytic for the multinomial logit with linear utilities) against
+// central differences of the gradient, for every model kind of tests/engine-cases, with alternatives
+// unavailable in some rows, weighted observations, generalized utilities, scales and an estimated mu,
+// at points away from the start where nothing cancels.
 
 #include "EngineCases.h"
 #include "engine/estimation/Likelihood.h"
@@ -57,6 +58,17 @@ private slots:
         QTest::newRow("cross-nested logit") << "crossroutes_cnl" << "crossroutes.dat";
         QTest::newRow("nested logit, weights, estimated mu") << "routes_nl_weighted" << "routes.dat";
         QTest::newRow("cross-nested logit, weights, an alternative unavailable") << "routes_cnl_weighted" << "routes.dat";
+        QTest::newRow("generalized: lognormal coefficient") << "mode_lognormal" << "mode.dat";
+        QTest::newRow("generalized: Box-Cox") << "mode_boxcox" << "mode.dat";
+        QTest::newRow("generalized: product of parameters") << "mode_product" << "mode.dat";
+        QTest::newRow("generalized: linear") << "mode_mnl_generalized" << "mode.dat";
+        QTest::newRow("a scale estimated") << "mode_pooled" << "mode.dat";
+        QTest::newRow("generalized, weights, unavailable alternatives, a scale")
+            << "mode_generalized_weighted" << "mode.dat";
+        QTest::newRow("nested logit, mu estimated at fixed nests") << "routes_nl_mu" << "routes.dat";
+        QTest::newRow("cross-nested logit, mu estimated at fixed nests") << "crossroutes_cnl_mu" << "crossroutes.dat";
+        QTest::newRow("nested logit, generalized, weights, scales, mu") << "routes_generalized" << "routes.dat";
+        QTest::newRow("cross-nested logit, generalized, weights, scales, mu") << "routes_cnl_generalized" << "routes.dat";
     }
 
     void derivativesMatchDifferences()

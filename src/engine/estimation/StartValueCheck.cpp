@@ -38,8 +38,8 @@ std::set<int> inputsOf(const ExpressionProgram &program, int output)
     for (int input : inputsOf(model.program, model.program.outputs[size_t(alternative.generalized)]))
         columns += (columns.empty() ? "" : ", ") + model.variables[size_t(input)] + " = "
             + formatGeneral((*sample.variables[size_t(input)])[row]);
-    throw EngineError("At the start values the utility of alternative " + alternative.name + " is "
-                      + formatGeneral(value) + " at data file line " + std::to_string(sample.lineOfRow[row])
+    const std::string what = std::isnan(value) ? "not a number" : "infinite";
+    throw EngineError("At the start values the utility of alternative " + alternative.name + " is " + what + " at data file line " + std::to_string(sample.lineOfRow[row])
                       + (columns.empty() ? "" : " (" + columns + ")") + ": its generalized part "
                       + alternative.generalizedText + " is not defined there; check the data and the start values");
 }

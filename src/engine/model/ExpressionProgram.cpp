@@ -96,9 +96,14 @@ int ProgramCompiler::compileName(const Expr &expr)
         instruction.index = parameter;
         return emit(instruction);
     }
-    // A definition that names itself, however indirectly, is refused on the way: this cannot loop.
-    if (involvesParameters(name))
-        return compile(*definitions_.at(name)->expr);
+    if (involvesParameters(name)) {
+        const ExpressionDef &definition = *definitions_.at(name);
+        if (!inlining_.insert(name).second)
+            throw errorAt(modelFile_.fileName, definition.pos, "expression " + name + " is defined in terms of itself");
+        const int slot = compile(*definition.expr);
+        inlining_.erase(name);
+        return slot;
+    }
     TapeInstruction instruction;
     instruction.op = TapeOp::Input;
     instruction.index = inputSlot_(name, expr.pos);

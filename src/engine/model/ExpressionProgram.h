@@ -61,6 +61,7 @@ private:
     std::map<std::string, const ExpressionDef *> definitions_;
     std::map<std::string, bool> involves_;   // definitions known to involve parameters, or not
     std::set<std::string> inProgress_;       // definitions being looked into, against a circle
+    std::set<std::string> inlining_;         // definitions being compiled in place, against a circle
     std::map<Key, int> seen_;
 };
 

@@ -55,6 +55,7 @@ std::string reportOperation(const Expr &expr)
     return reportOperand(*expr.args[0]) + " " + symbol + " " + reportOperand(*expr.args[1]);
 }
 
+// A function's operand as a whole expression: a binary operation in it takes no parentheses.
 std::string reportCore(const Expr &expr)
 {
     switch (expr.op) {
@@ -62,12 +63,13 @@ std::string reportCore(const Expr &expr)
     case ExprOp::Name: return expr.name + " ";
     case ExprOp::Max:
     case ExprOp::Min:
-        return std::string(symbolOf(expr.op)) + "(" + reportCore(*expr.args[0]) + "," + reportCore(*expr.args[1]) + ")";
-    case ExprOp::Deriv: return "$DERIV(" + reportCore(*expr.args[0]) + "," + expr.name + ")";
+        return std::string(symbolOf(expr.op)) + "(" + utilityExpressionText(*expr.args[0]) + ","
+            + utilityExpressionText(*expr.args[1]) + ")";
+    case ExprOp::Deriv: return "$DERIV(" + utilityExpressionText(*expr.args[0]) + "," + expr.name + ")";
     default: break;
     }
     if (expr.args.size() == 1)
-        return std::string(symbolOf(expr.op)) + "(" + reportCore(*expr.args[0]) + ")";
+        return std::string(symbolOf(expr.op)) + "(" + utilityExpressionText(*expr.args[0]) + ")";
     return "( " + reportOperation(expr) + " )";
 }
 
