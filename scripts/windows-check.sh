@@ -1,9 +1,9 @@
 #!/bin/sh
 # Cross-compiles the built-in engine for 64-bit Windows and runs it under Wine on a model whose
 # figures Biogeme 2.6a gave: a check that the engine stays portable. Then runs the test of the
-# front end's engine start on Windows (the part without Qt: the command line, the pipe, the null
-# input, the job, the error numbers). Installs MinGW-w64 and Wine (as root, through apt-get)
-# the first time.
+# front end's engine start on Windows (the part without Qt: the command line, the pipe and its
+# pump, the null input, the job, the error numbers) and of its file operations. Installs
+# MinGW-w64 and Wine (as root, through apt-get) the first time.
 #
 #   scripts/windows-check.sh [BUILD_DIR]
 set -eu
@@ -25,9 +25,10 @@ fi
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLBROOK_ENGINE_ONLY=ON \
     -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" >/dev/null
-cmake --build "$build" --target quillbrook-engine tst_process_start_win
+cmake --build "$build" --target quillbrook-engine tst_process_start_win tst_file_access_win
 engine="$PWD/$build/src/engine/quillbrook-engine.exe"
 process_test="$PWD/$build/tests/windows/tst_process_start_win.exe"
+file_test="$PWD/$build/tests/windows/tst_file_access_win.exe"
 
 # Debian's wine64 package puts the loader off PATH.
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
@@ -59,3 +60,6 @@ echo "windows-check: the engine cross-compiled for Windows estimates under Wine 
 
 (cd "$scratch" && "$wine" "$process_test") || fail "the engine's start on Windows (tst_process_start_win)"
 echo "windows-check: the engine's start on Windows passes its test under Wine"
+
+(cd "$scratch" && "$wine" "$file_test") || fail "the file operations on Windows (tst_file_access_win)"
+echo "windows-check: the file operations on Windows pass their test under Wine"

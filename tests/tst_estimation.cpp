@@ -1,6 +1,7 @@
 // The estimation run and the scratch clean-up, on real temporary directories
 // with the stand-in engine copied in as "biogeme.exe".
 #include "EngineDirectory.h"
+#include "EstimationScratch.h"
 #include "SmallDisk.h"
 #include "StandardOutput.h"
 #include "TestFiles.h"
@@ -62,7 +63,7 @@ QMap<QString, QByteArray> snapshot(const QString &directory)
 
 } // namespace
 
-class TestEstimation : public QObject {
+class TestEstimation : public QObject, private EstimationScratch {
     Q_OBJECT
 
 private slots:
@@ -115,51 +116,18 @@ private slots:
     void keptNamesFollowThePlatformsLetterCase();
 
 private:
-    void runEstimation();
-    QString engineFile(const QString &name) const { return engineDir_ + "/" + name; }
-    QString projectFile(const QString &name) const { return projectDir_ + "/" + name; }
     void setModelDirectives(const QByteArray &directives);
 
-    std::unique_ptr<QTemporaryDir> root_;
-    QString engineDir_;
-    QString projectDir_;
-    QString startDir_;
-    MemoryTextPane data_, model_, parameters_, report_, log_, statistics_;
-    RecordingPages pages_;
 };
 
 void TestEstimation::init()
 {
-    startDir_ = QDir::currentPath();
-    root_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(root_->isValid());
-    engineDir_ = root_->path() + "/engine";
-    projectDir_ = root_->path() + "/project";
-    QVERIFY(QDir().mkpath(projectDir_));
-    makeEngineDirectory(engineDir_);
-
-    Init = TInit();
-    pointRecordAtEngine(root_->path(), projectDir_, engineDir_);
-
-    data_ = MemoryTextPane(kData);
-    model_ = MemoryTextPane(kModel);
-    parameters_ = MemoryTextPane(kParameters);
-    report_ = MemoryTextPane("\r\n");
-    log_ = MemoryTextPane("\r\n");
-    statistics_ = MemoryTextPane();
-    pages_.front = -1;
+    setUpScratch(kData, kModel, kParameters);
 }
 
 void TestEstimation::cleanup()
 {
-    QDir::setCurrent(startDir_);
-    root_.reset();
-}
-
-void TestEstimation::runEstimation()
-{
-    ::runEstimation({data_, model_, parameters_, report_, log_, statistics_}, pages_, waitQuietly,
-                    heldNowhere);
+    tearDownScratch();
 }
 
 void TestEstimation::setModelDirectives(const QByteArray &directives)

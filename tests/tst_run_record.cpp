@@ -2,8 +2,7 @@
 // directories with the stand-in engine as "biogeme.exe"; where a run needs a
 // real engine's report, the stand-in hands back one Biogeme 2.6a wrote
 // (tests/reports/).
-#include "MemoryTextPane.h"
-#include "QuietRun.h"
+#include "EstimationScratch.h"
 #include "SmallDisk.h"
 #include "TestFiles.h"
 #include "core/AppError.h"
@@ -32,7 +31,7 @@ QByteArray reportFrom(const char *name)
 
 } // namespace
 
-class TestRunRecord : public QObject {
+class TestRunRecord : public QObject, private EstimationScratch {
     Q_OBJECT
 
 private slots:
@@ -51,55 +50,19 @@ private slots:
     void runsAreListedNewestFirst();
 
 private:
-    void runEstimation(const EngineWatch &watch = waitQuietly);
-    QString projectFile(const QString &name) const { return projectDir_ + "/" + name; }
     QString runsDir() const { return projectFile("model.runs"); }
     QStringList records() const { return QDir(runsDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot); }
     QString onlyRecord();
-
-    std::unique_ptr<QTemporaryDir> root_;
-    QString engineDir_;
-    QString projectDir_;
-    QString startDir_;
-    MemoryTextPane data_, model_, parameters_, report_, log_, statistics_;
-    RecordingPages pages_;
 };
 
 void TestRunRecord::init()
 {
-    startDir_ = QDir::currentPath();
-    root_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(root_->isValid());
-    engineDir_ = root_->path() + "/engine";
-    projectDir_ = root_->path() + "/project";
-    QVERIFY(QDir().mkpath(engineDir_));
-    QVERIFY(QDir().mkpath(projectDir_));
-    QVERIFY(QFile::copy(STANDIN_ENGINE, engineDir_ + "/biogeme.exe"));
-
-    Init = TInit();
-    Init.AppDir = root_->path();
-    Init.DataName = "data.dat";
-    Init.ProjectName = "model";
-    Init.Path = projectDir_;
-    Init.BiogemePath = engineDir_;
-
-    data_ = MemoryTextPane(kData);
-    model_ = MemoryTextPane(reportFrom("biogeme-2.6a-travel.rep") + kModel);
-    parameters_ = MemoryTextPane(kParameters);
-    report_ = MemoryTextPane("\r\n");
-    log_ = MemoryTextPane("\r\n");
-    statistics_ = MemoryTextPane();
+    setUpScratch(kData, reportFrom("biogeme-2.6a-travel.rep") + kModel, kParameters);
 }
 
 void TestRunRecord::cleanup()
 {
-    QDir::setCurrent(startDir_);
-    root_.reset();
-}
-
-void TestRunRecord::runEstimation(const EngineWatch &watch)
-{
-    ::runEstimation({data_, model_, parameters_, report_, log_, statistics_}, pages_, watch, heldNowhere);
+    tearDownScratch();
 }
 
 QString TestRunRecord::onlyRecord()

@@ -1,37 +1,24 @@
+// An adapter from QFile to the file operations of RegularFile_win.h, which
+// tests/windows/tst_file_access_win checks under Wine. What is left here,
+// handing a handle to QFile, is compiled by no build: Debian has no Qt for MinGW.
 #include "FileAccess.h"
+
+#include "RegularFile_win.h"
 
 #include <QFile>
 
 #include <fcntl.h>
 #include <io.h>
-#include <windows.h>
 
 namespace platform {
 
 namespace {
 
-enum class Linked { Any, Once };
-
-// Only a file on disk is kept: pipes and character devices report another
-// type, and a directory cannot be opened without backup semantics.
-bool openRegular(QFile &file, const QString &fileName, DWORD access, Links links,
-                 QIODevice::OpenMode mode, Linked linked = Linked::Any)
+bool openAsQFile(QFile &file, HANDLE os, QIODevice::OpenMode mode)
 {
-    const std::wstring path = fileName.toStdWString();
-    const DWORD flags = FILE_ATTRIBUTE_NORMAL
-                        | (links == Links::Refuse ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
-    HANDLE os = CreateFileW(path.c_str(), access,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, flags, nullptr);
     if (os == INVALID_HANDLE_VALUE)
         return false;
-    BY_HANDLE_FILE_INFORMATION info;
-    const bool regular = GetFileType(os) == FILE_TYPE_DISK
-                         && GetFileInformationByHandle(os, &info)
-                         && !(info.dwFileAttributes
-                              & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
-                         && (linked == Linked::Any || info.nNumberOfLinks == 1);
-    const int handle = regular ? _open_osfhandle(reinterpret_cast<intptr_t>(os), 0) : -1;
+    const int handle = _open_osfhandle(reinterpret_cast<intptr_t>(os), 0);
     if (handle < 0) {
         CloseHandle(os);
         return false;
@@ -52,13 +39,14 @@ HANDLE osHandle(QFileDevice &file)
 
 bool openRegularFileForReading(QFile &file, const QString &fileName, Links links)
 {
-    return openRegular(file, fileName, GENERIC_READ, links, QIODevice::ReadOnly);
+    const LinkRule rule = links == Links::Refuse ? LinkRule::Refuse : LinkRule::Follow;
+    return openAsQFile(file, openRegularFile(fileName.toStdWString(), GENERIC_READ, rule), QIODevice::ReadOnly);
 }
 
 bool openRegularFileForOverwriting(QFile &file, const QString &fileName)
 {
-    return openRegular(file, fileName, GENERIC_WRITE, Links::Refuse, QIODevice::WriteOnly,
-                       Linked::Once);
+    return openAsQFile(file, openRegularFile(fileName.toStdWString(), GENERIC_WRITE, LinkRule::RefuseAndShared),
+                       QIODevice::WriteOnly);
 }
 
 // A pipe with no server fails to open at once; a write waits only as long as
@@ -72,30 +60,17 @@ bool openDeviceForWriting(QFile &file, const QString &fileName)
 
 bool reserveFileSpace(QFileDevice &file, qint64 size)
 {
-    LARGE_INTEGER current;
-    if (!GetFileSizeEx(osHandle(file), &current))
-        return false;
-    // Only ever grown: an allocation below the file's size would cut it.
-    if (size <= current.QuadPart)
-        return true;
-    // The allocation grows without moving the end of the file.
-    FILE_ALLOCATION_INFO allocation;
-    allocation.AllocationSize.QuadPart = size;
-    return SetFileInformationByHandle(osHandle(file), FileAllocationInfo, &allocation,
-                                      sizeof allocation)
-           != 0;
+    return reserveSpace(osHandle(file), size);
 }
 
 bool syncFile(QFileDevice &file)
 {
-    return FlushFileBuffers(osHandle(file)) != 0;
+    return flushToDisk(osHandle(file));
 }
 
 bool replaceEntry(const QString &from, const QString &to)
 {
-    return MoveFileExW(from.toStdWString().c_str(), to.toStdWString().c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-           != 0;
+    return replaceFileEntry(from.toStdWString(), to.toStdWString());
 }
 
 } // namespace platform

@@ -8,6 +8,7 @@
 //   spawn    starts itself as "sleep" on the same standard handles, writes
 //            that grandchild's process id and sleeps
 //   sleep    sleeps
+//   flood N  writes N bytes, byte i being i % 251, in writes of 4 KiB
 // Sleeps are bounded, so that a failed check leaves no process for long.
 
 #include "Utf8.h"
@@ -99,6 +100,18 @@ int wmain(int argc, wchar_t **argv)
         wchar_t directory[MAX_PATH] = {};
         const DWORD length = GetCurrentDirectoryW(MAX_PATH, directory);
         write(STD_OUTPUT_HANDLE, utf8(std::wstring(directory, length)) + "\n");
+        return 0;
+    }
+    if (mode.rfind(L"flood ", 0) == 0) {
+        const long total = std::wcstol(mode.c_str() + 6, nullptr, 10);
+        std::string chunk;
+        for (long i = 0; i < total; ++i) {
+            chunk += char(i % 251);
+            if (chunk.size() == 4096 || i + 1 == total) {
+                write(STD_OUTPUT_HANDLE, chunk);
+                chunk.clear();
+            }
+        }
         return 0;
     }
     if (mode == L"spawn")

@@ -5,9 +5,12 @@
 
 #include "platform/ChildProcess_win.h"
 #include "platform/CommandLine_win.h"
+#include "platform/OutputPump_win.h"
 
+#include "Checks.h"
 #include "Utf8.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -21,7 +24,6 @@ namespace {
 // Long enough for a slow machine; only a hang ever waits this long.
 constexpr DWORD kWaitMs = 30 * 1000;
 
-int failures = 0;
 
 // As a C string literal, bytes outside printable ASCII escaped, so that a
 // difference reads the same on every console.
@@ -47,14 +49,6 @@ std::string shown(const std::string &bytes)
     return out + "\"";
 }
 
-void check(bool ok, const std::string &what)
-{
-    if (!ok) {
-        std::printf("FAIL: %s\n", what.c_str());
-        ++failures;
-    }
-}
-
 void checkEqual(const std::string &got, const std::string &expected, const std::string &what)
 {
     check(got == expected, what + ": got " + shown(got) + ", expected " + shown(expected));
@@ -75,17 +69,6 @@ std::wstring currentDirectory()
 void setChildMode(const wchar_t *mode)
 {
     SetEnvironmentVariableW(L"QUILLBROOK_CHILD", mode);
-}
-
-// Reads until the pipe closes.
-std::string readPipe(HANDLE readEnd)
-{
-    std::string bytes;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0)
-        bytes.append(buffer, got);
-    return bytes;
 }
 
 // Reads up to a line break, or until the pipe closes, and no further.
@@ -127,7 +110,7 @@ Run run(const std::wstring &program, const std::vector<std::wstring> &argv,
               what + ": a failed start filled in handles");
         return result;
     }
-    std::thread reader([&] { result.output = readPipe(child.readEnd); });
+    std::thread reader([&] { result.output = readAll(child.readEnd); });
     if (WaitForSingleObject(child.process, kWaitMs) != WAIT_OBJECT_0) {
         check(false, what + ": the child did not end");
         platform::terminateChildProcess(child);
@@ -313,6 +296,71 @@ void checkTermination(const std::wstring &child)
     }
 }
 
+// The pump as the event loop drives it: a wake sets an event, the owner's
+// thread takes. Everything arrives in order, the buffer stays bounded while
+// the owner is slow, and a grandchild that holds the pipe open cannot keep
+// the pump from stopping.
+void checkOutputPump(const std::wstring &child)
+{
+    constexpr long kBytes = 3 * 1024 * 1024 + 17;
+    constexpr std::size_t kLimit = 256 * 1024;
+    constexpr std::size_t kChunk = 64 * 1024; // the pump's read size
+    setChildMode((L"flood " + std::to_wstring(kBytes)).c_str());
+    platform::ChildProcess started;
+    checkEqual(platform::startChildProcess(child, {L"child"}, started), 0, "pump: start");
+    if (!started.process)
+        return;
+    const HANDLE woken = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    std::string received;
+    std::size_t largestTake = 0;
+    {
+        platform::OutputPump pump(started.readEnd, kLimit, [woken] { SetEvent(woken); });
+        while (!pump.drained()) {
+            if (WaitForSingleObject(woken, kWaitMs) != WAIT_OBJECT_0) {
+                check(false, "pump: no wake");
+                break;
+            }
+            Sleep(1); // a slow owner: the child must wait for it, not the buffer grow
+            const std::string bytes = pump.take();
+            largestTake = std::max(largestTake, bytes.size());
+            received += bytes;
+        }
+    }
+    checkEqual(DWORD(received.size()), DWORD(kBytes), "pump: bytes received");
+    bool inOrder = received.size() == std::size_t(kBytes);
+    for (std::size_t i = 0; inOrder && i < received.size(); ++i)
+        inOrder = static_cast<unsigned char>(received[i]) == i % 251;
+    check(inOrder, "pump: the bytes arrived changed or out of order");
+    check(largestTake <= kLimit + kChunk,
+          "pump: " + std::to_string(largestTake) + " bytes pending at once, above the limit");
+    WaitForSingleObject(started.process, kWaitMs);
+    platform::closeChildProcess(started);
+
+    setChildMode(L"spawn");
+    checkEqual(platform::startChildProcess(child, {L"child"}, started), 0, "pump abandoned: start");
+    if (!started.process)
+        return;
+    {
+        platform::OutputPump pump(started.readEnd, kLimit, [woken] { SetEvent(woken); });
+        WaitForSingleObject(woken, kWaitMs);
+        const std::string line = pump.take();
+        const DWORD id = DWORD(std::strtoul(line.c_str(), nullptr, 10));
+        const HANDLE grandchild = id ? OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id) : nullptr;
+        check(grandchild != nullptr, "pump abandoned: no grandchild, the child wrote " + shown(line));
+        endNow(started.process); // the grandchild keeps the pipe open
+        check(!pump.drained(), "pump abandoned: drained while the pipe is open");
+        const ULONGLONG before = GetTickCount64();
+        pump.stop();
+        check(GetTickCount64() - before < kWaitMs, "pump abandoned: stop waited for the pipe");
+        if (grandchild) {
+            endNow(grandchild);
+            CloseHandle(grandchild);
+        }
+    }
+    platform::closeChildProcess(started);
+    CloseHandle(woken);
+}
+
 // A run that failed may have left it.
 bool makeDirectory(const std::wstring &name)
 {
@@ -324,19 +372,6 @@ std::wstring directoryOfThisProgram()
     wchar_t self[MAX_PATH] = {};
     std::wstring path(self, GetModuleFileNameW(nullptr, self, MAX_PATH));
     return path.substr(0, path.find_last_of(L'\\'));
-}
-
-bool writeFile(const std::wstring &name, const std::string &bytes)
-{
-    const HANDLE file =
-        CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD written = 0;
-    const bool ok = WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr)
-                    && written == bytes.size();
-    CloseHandle(file);
-    return ok;
 }
 
 // A standard input that a child would read from if it were given the parent's.
@@ -380,6 +415,7 @@ int main()
     checkChildStreams(child);
     checkFailedStarts(root, childDirectory);
     checkTermination(child);
+    checkOutputPump(child);
 
     SetCurrentDirectoryW(temp);
     DeleteFileW(child.c_str());
@@ -387,10 +423,5 @@ int main()
     RemoveDirectoryW(childDirectory.c_str());
     RemoveDirectoryW(root.c_str());
 
-    if (failures > 0) {
-        std::printf("tst_process_start_win: %d checks failed\n", failures);
-        return 1;
-    }
-    std::printf("tst_process_start_win: passed\n");
-    return 0;
+    return summary("tst_process_start_win");
 }
