@@ -97,6 +97,7 @@ private slots:
             centralGradient[j] = (up.logLikelihood - down.logLikelihood) / (2 * h);
             centralHessian.col(j) = (up.gradient - down.gradient) / (2 * h);
         }
+        QVERIFY(std::isfinite(at.logLikelihood) && at.gradient.allFinite()); // a maximum over NaN would skip them
         const double gradientError = relativeDifference(at.gradient, centralGradient);
         QVERIFY2(gradientError < 1e-6, qPrintable(QString::number(gradientError)));
         // A gradient field whose differences are not symmetric is not the gradient of anything.

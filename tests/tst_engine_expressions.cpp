@@ -131,7 +131,8 @@ private slots:
         }
     }
 
-    // The reverse sweep's gradient against central differences of the program's values, lane by lane.
+    // The reverse sweep's gradient against central differences of the program's values, lane by
+    // lane, with the data's part computed as it goes and beforehand.
     void gradientsMatchDifferences_data()
     {
         QTest::addColumn<QString>("expression");
@@ -165,10 +166,12 @@ private slots:
                 value = data(random);
             inputs.push_back({column.data(), 1});
         }
-        ProgramRun run(model.program, inputs);
+        // Without and with what reads only data computed once beforehand.
+        const ProgramData precomputed = computeProgramData(model.program, inputs, lanes, 2);
         std::vector<double> seeds(2 * lanes, 0.0);
         std::fill_n(seeds.begin(), lanes, 1.0); // the first output only
-        for (int point = 0; point < 5; ++point) {
+        for (int point = 0; point < 10; ++point) {
+            ProgramRun run(model.program, inputs, point % 2 ? &precomputed : nullptr);
             Eigen::VectorXd p(2);
             p << parameter(random), parameter(random);
             run.forward(p, 0, lanes);

@@ -81,24 +81,29 @@ TestFunction quadratic(const MatrixXd &q, const VectorXd &c)
             [q, c](const VectorXd &v) { return VectorXd(q * v - c); }, [q](const VectorXd &) { return q; }};
 }
 
-enum class Path { ExactHessian, QuasiNewton, QuasiNewtonThenExact };
+enum class Path { ExactHessian, QuasiNewton, QuasiNewtonThenExact, MatrixAtEachPointThenExact };
 
 // The quasi-Newton paths start from the Hessian at the start, as the engine starts from the BHHH
-// matrix, and refine it by BFGS updates; the last also has the exact Hessian near the end.
+// matrix, and refine it by BFGS updates; the last two also have the exact Hessian near the end,
+// and the last one, as the engine's likelihoods, a matrix at every point until then (here a
+// Hessian made worse, as a BHHH matrix is away from the optimum).
 OptimizerResult minimise(const TestFunction &f, const FeasibleRegion &region, const VectorXd &start, Path path,
                          OptimizerOptions options = {})
 {
     options.quasiNewton = path != Path::ExactHessian;
+    options.matrixAtEachPoint = path == Path::MatrixAtEachPointThenExact;
     auto evaluate = [&](const VectorXd &x, bool withHessian) {
         ObjectiveValue at;
         at.value = f.value(x);
         at.gradient = f.gradient(x);
         if (withHessian)
             at.hessian = f.hessian(x);
+        if (withHessian && options.matrixAtEachPoint)
+            at.hessian = 1.5 * at.hessian + MatrixXd::Identity(x.size(), x.size());
         return at;
     };
     engine::ExactHessian exact;
-    if (path == Path::QuasiNewtonThenExact)
+    if (path == Path::QuasiNewtonThenExact || path == Path::MatrixAtEachPointThenExact)
         exact = [&](const VectorXd &x, const ObjectiveValue &) { return f.hessian(x); };
     return Optimizer(evaluate, region, options, exact).minimise(start, [](const engine::IterationReport &) {});
 }
@@ -197,6 +202,8 @@ private slots:
             QTest::addRow("%s, exact Hessian", all[i].name) << int(i) << int(Path::ExactHessian);
             QTest::addRow("%s, BFGS", all[i].name) << int(i) << int(Path::QuasiNewton);
             QTest::addRow("%s, BFGS then exact", all[i].name) << int(i) << int(Path::QuasiNewtonThenExact);
+            QTest::addRow("%s, a matrix at each point then exact", all[i].name) << int(i)
+                                                                                << int(Path::MatrixAtEachPointThenExact);
         }
     }
 

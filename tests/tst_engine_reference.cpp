@@ -158,6 +158,18 @@ const std::vector<ReferenceCase> &referenceCases()
           {"B_COST", -0.384302, 0.0433255, 0.041326},
           {"B_INC_BUS", 0.330396, 0.0955998, 0.0927962},
           {"VOT", 4.4516, 0.517843, 0.495696}}},
+        // mode_lognormal with mode_binding's constraint, run with CFSQP: mode_binding's estimates,
+        // B_TIME the log of minus its time coefficient. The standard errors are mode_binding's, from
+        // the reference's analytic Hessian of the same model written linearly (on this file its finite
+        // difference Hessian gives them to 1e-3 only), B_TIME's by the delta method, 0.168481 / 1.70884,
+        // which is what it prints here.
+        {"mode_lognormal_binding", "mode.dat", -277.903,
+         {{"ASC_BUS", -0.814794, 0.35239, none},
+          {"ASC_RAIL", 0.161879, 0.160213, none},
+          {"B_COST", -0.385243, 0.0431671, none},
+          {"B_INC_BUS", 0.308727, 0.0882251, none},
+          {"B_MALE_CAR", 0.291273, 0.0882251, none},
+          {"B_TIME", 0.535817, 0.098593, none}}},
         // mode_mnl written in [GeneralizedUtilities]: mode_mnl's figures.
         {"mode_mnl_generalized", "mode.dat", -277.476, modeChoiceFigures()},
         // Two trip purposes pooled, the second's utilities scaled by an estimated Scale2.
@@ -272,6 +284,7 @@ private slots:
         QTest::newRow("ordered") << "mode_ordered" << "mode.dat" << "1";
         QTest::newRow("inequality") << "mode_binding" << "mode.dat" << "1";
         QTest::newRow("weights summing to one") << "crossroutes_sum" << "crossroutes.dat" << "1";
+        QTest::newRow("a generalized utility") << "mode_lognormal_binding" << "mode.dat" << "1";
     }
 
     void bindingConstraintsAreKnown()

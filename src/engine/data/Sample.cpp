@@ -155,8 +155,8 @@ public:
             throw EngineError("No data in the sample: every row of the data file is excluded");
         countGroups(groups);
         readScales(groups);
-        sample_.lineOfRow = data_.lineOfRow;
         checkUtilityVariables();
+        sample_.lineOfRow = std::move(data_.lineOfRow); // the last use of the data's
         return std::move(sample_);
     }
 

@@ -12,7 +12,8 @@ constexpr double minusInfinity = -std::numeric_limits<double>::infinity();
 } // namespace
 
 ChoiceKernel::ChoiceKernel(const ChoiceModel &model)
-    : model_(model), nestsOf_(model.alternatives.size()), probability_(model.alternatives.size())
+    : model_(model), nestsOf_(model.alternatives.size()), utility_(model.alternatives.size()),
+      available_(model.alternatives.size()), dUtility_(model.alternatives.size())
 {
     const size_t nests = model.nests.size();
     muOf_.resize(nests);
@@ -51,30 +52,56 @@ void ChoiceKernel::setParameters(const Eigen::VectorXd &p)
     }
 }
 
-double ChoiceKernel::logProbability(const Observation &observation, double *dUtility, Eigen::Ref<Eigen::MatrixXd> scores,
-                                    Eigen::Index lane)
+void ChoiceKernel::logProbabilities(const ObservationBlock &block, double *logP, double *dUtility,
+                                   Eigen::Ref<Eigen::MatrixXd> scores)
 {
-    return model_.nested() ? generalisedExtremeValue(observation, dUtility, scores, lane) : logit(observation, dUtility);
+    if (!model_.nested())
+        return logit(block, logP, dUtility);
+    const size_t alternatives = utility_.size();
+    for (size_t l = 0; l < block.count; ++l) {
+        for (size_t j = 0; j < alternatives; ++j) {
+            utility_[j] = block.utility[j * block.stride + l];
+            available_[j] = block.available[j * block.stride + l];
+        }
+        logP[l] = generalisedExtremeValue(utility_.data(), available_.data(), size_t(block.chosen[l]),
+                                          dUtility ? dUtility_.data() : nullptr, scores, Eigen::Index(l));
+        if (dUtility)
+            for (size_t j = 0; j < alternatives; ++j)
+                dUtility[j * block.stride + l] = dUtility_[j];
+    }
 }
 
-// ln P(i) = V_i - ln sum_j exp V_j, d ln P(i) / d V_j = [j = i] - P_j.
-double ChoiceKernel::logit(const Observation &o, double *dUtility)
+// ln P(i) = V_i - ln sum_j exp V_j, d ln P(i) / d V_j = [j = i] - P_j; lane by lane in vector
+// registers, alternative after alternative. An unavailable alternative's utility is -infinity
+// and its availability 0: its term is exp(-700) * 0, as the vector exp of -infinity is not 0 but
+// a subnormal number, slow and not nothing; a term below exp(-700) changes no sum that holds 1.
+void ChoiceKernel::logit(const ObservationBlock &block, double *logP, double *dUtility)
 {
-    const size_t alternatives = probability_.size();
-    double largest = minusInfinity;
+    using Lanes = Eigen::Map<Eigen::ArrayXd>;
+    using ConstLanes = Eigen::Map<const Eigen::ArrayXd>;
+    const Eigen::Index n = Eigen::Index(block.count);
+    const size_t alternatives = utility_.size();
+    const auto utility = [&](size_t j) { return ConstLanes(block.utility + j * block.stride, n); };
+    largest_.setConstant(n, minusInfinity);
     for (size_t j = 0; j < alternatives; ++j)
-        if (o.available[j])
-            largest = std::max(largest, o.utility[j]);
-    double sum = 0.0;
-    for (size_t j = 0; j < alternatives; ++j)
-        sum += probability_[j] = o.available[j] ? std::exp(o.utility[j] - largest) : 0.0;
-    const double logP = o.utility[o.chosen] - largest - std::log(sum);
-    if (dUtility) {
-        for (size_t j = 0; j < alternatives; ++j)
-            dUtility[j] = -probability_[j] / sum;
-        dUtility[o.chosen] += 1.0;
+        largest_ = largest_.max(utility(j));
+    terms_.resize(Eigen::Index(alternatives * block.stride));
+    sum_.setZero(n);
+    for (size_t j = 0; j < alternatives; ++j) {
+        Lanes term(terms_.data() + j * block.stride, n);
+        term = (utility(j) - largest_).max(-700.0).exp() * ConstLanes(block.available + j * block.stride, n);
+        sum_ += term;
     }
-    return logP;
+    Lanes out(logP, n);
+    for (Eigen::Index l = 0; l < n; ++l)
+        out[l] = block.utility[size_t(block.chosen[l]) * block.stride + size_t(l)];
+    out -= largest_ + sum_.log();
+    if (!dUtility)
+        return;
+    for (size_t j = 0; j < alternatives; ++j)
+        Lanes(dUtility + j * block.stride, n) = -Lanes(terms_.data() + j * block.stride, n) / sum_;
+    for (Eigen::Index l = 0; l < n; ++l)
+        dUtility[size_t(block.chosen[l]) * block.stride + size_t(l)] += 1.0;
 }
 
 // Nested and cross-nested logit, G(y) = sum_m (sum_j (a_jm^(1/mu) y_j)^mu_m)^(mu / mu_m), nested logit
@@ -90,8 +117,8 @@ double ChoiceKernel::logit(const Observation &o, double *dUtility)
 //   d/d mu    = sum_m w_m (I_m / mu_m - mu_m ln a_im / mu^2 - (mu / mu_m - 1) mu_m abar_m / mu^2)
 //               - sum_l Q_l (I_l / mu_l - abar_l / mu)
 //   d/d a_jm  = w_m ([j = i] mu_m / (mu a_im) + (mu / mu_m - 1) q_jm mu_m / (mu a_jm)) - Q_m q_jm / a_jm
-double ChoiceKernel::generalisedExtremeValue(const Observation &o, double *dUtility, Eigen::Ref<Eigen::MatrixXd> scores,
-                                             Eigen::Index lane)
+double ChoiceKernel::generalisedExtremeValue(const double *utility, const double *available, size_t chosen,
+                                             double *dUtility, Eigen::Ref<Eigen::MatrixXd> scores, Eigen::Index lane)
 {
     const size_t nests = model_.nests.size();
     const double mu = mu_;
@@ -102,7 +129,7 @@ double ChoiceKernel::generalisedExtremeValue(const Observation &o, double *dUtil
         double largest = minusInfinity;
         for (size_t k = 0; k < members.size(); ++k) {
             const size_t j = size_t(members[k].alternative);
-            exponent_[m][k] = o.available[j] ? muOf_[m] * (logWeight_[m][k] + o.utility[j]) : minusInfinity;
+            exponent_[m][k] = available[j] ? muOf_[m] * (logWeight_[m][k] + utility[j]) : minusInfinity;
             largest = std::max(largest, exponent_[m][k]);
         }
         if (largest == minusInfinity) {
@@ -122,7 +149,6 @@ double ChoiceKernel::generalisedExtremeValue(const Observation &o, double *dUtil
         sumA += rootWeight_[m] = inclusive_[m] == minusInfinity ? 0.0 : std::exp(mu / muOf_[m] * inclusive_[m] - largestA);
     const double logSumA = largestA + std::log(sumA);
 
-    const size_t chosen = o.chosen;
     double largestT = minusInfinity;
     for (const auto &[m, k] : nestsOf_[chosen]) {
         const double t = exponent_[m][k] + (mu / muOf_[m] - 1.0) * inclusive_[m];
@@ -136,7 +162,7 @@ double ChoiceKernel::generalisedExtremeValue(const Observation &o, double *dUtil
     if (!dUtility)
         return logP;
 
-    std::fill(dUtility, dUtility + probability_.size(), 0.0);
+    std::fill(dUtility, dUtility + utility_.size(), 0.0);
     for (size_t m = 0; m < nests; ++m) {
         rootWeight_[m] /= sumA;
         ubar_[m] = abar_[m] = 0.0;
@@ -146,7 +172,7 @@ double ChoiceKernel::generalisedExtremeValue(const Observation &o, double *dUtil
         for (size_t k = 0; k < members.size(); ++k) {
             if (conditional_[m][k] == 0.0)
                 continue;
-            ubar_[m] += conditional_[m][k] * (logWeight_[m][k] + o.utility[size_t(members[k].alternative)]);
+            ubar_[m] += conditional_[m][k] * (logWeight_[m][k] + utility[size_t(members[k].alternative)]);
             abar_[m] += conditional_[m][k] * logWeight_[m][k] * mu;
         }
     }
@@ -161,7 +187,7 @@ double ChoiceKernel::generalisedExtremeValue(const Observation &o, double *dUtil
             if (conditional_[m][other] != 0.0)
                 dUtility[size_t(members[other].alternative)] += w * (mu - muOf_[m]) * conditional_[m][other];
         scores(lane, model_.nests[m].parameter)
-            += w * (logWeight_[m][k] + o.utility[chosen] - mu / (muOf_[m] * muOf_[m]) * inclusive_[m]
+            += w * (logWeight_[m][k] + utility[chosen] - mu / (muOf_[m] * muOf_[m]) * inclusive_[m]
                     + (mu / muOf_[m] - 1.0) * ubar_[m]);
         dMu += w * (inclusive_[m] / muOf_[m] - muOf_[m] * logWeight_[m][k] / mu
                     - (mu / muOf_[m] - 1.0) * muOf_[m] * abar_[m] / (mu * mu));

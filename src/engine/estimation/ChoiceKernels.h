@@ -12,13 +12,14 @@
 
 namespace engine {
 
-// One observation: the utilities of its alternatives (read only where available), which are
-// available, the one chosen. With dUtility, fills d ln P / d V_j (0 where unavailable) and adds
-// the derivatives with respect to the model's own parameters to scores(lane, parameter).
-struct Observation {
+// A block of observations, alternative by alternative: the utility of alternative j in lane l at
+// utility[j * stride + l] (-infinity where it is not available), available[j * stride + l] 1 or 0,
+// and each lane's chosen alternative.
+struct ObservationBlock {
     const double *utility;
-    const std::uint8_t *available;
-    size_t chosen;
+    const double *available;
+    const std::int32_t *chosen;
+    size_t stride, count;
 };
 
 class ChoiceKernel {
@@ -26,19 +27,22 @@ public:
     explicit ChoiceKernel(const ChoiceModel &model);
     void setParameters(const Eigen::VectorXd &p); // before each evaluation at a new point
 
-    double logProbability(const Observation &observation, double *dUtility, Eigen::Ref<Eigen::MatrixXd> scores,
-                          Eigen::Index lane);
+    // ln P of each lane into logP. With dUtility (laid out as the utilities), also d ln P / d V_j
+    // (0 where unavailable), and the derivatives with respect to the model's own parameters added
+    // to scores(lane, parameter).
+    void logProbabilities(const ObservationBlock &block, double *logP, double *dUtility, Eigen::Ref<Eigen::MatrixXd> scores);
 
 private:
-    double logit(const Observation &observation, double *dUtility);
-    double generalisedExtremeValue(const Observation &observation, double *dUtility, Eigen::Ref<Eigen::MatrixXd> scores,
-                                   Eigen::Index lane);
+    void logit(const ObservationBlock &block, double *logP, double *dUtility);
+    double generalisedExtremeValue(const double *utility, const double *available, size_t chosen, double *dUtility,
+                                   Eigen::Ref<Eigen::MatrixXd> scores, Eigen::Index lane);
 
     const ChoiceModel &model_;
     std::vector<std::vector<std::pair<size_t, size_t>>> nestsOf_; // per alternative: (nest, member)
     double mu_ = 1.0;
-    std::vector<double> muOf_, probability_, inclusive_, ubar_, abar_, rootWeight_, inNest_;
+    std::vector<double> muOf_, inclusive_, ubar_, abar_, rootWeight_, inNest_, utility_, available_, dUtility_;
     std::vector<std::vector<double>> exponent_, conditional_, logWeight_, alpha_;
+    Eigen::ArrayXd largest_, sum_, terms_;
 };
 
 } // namespace engine

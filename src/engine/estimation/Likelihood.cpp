@@ -37,6 +37,8 @@ Likelihood::Likelihood(const ChoiceModel &model, const Sample &sample, int threa
     }
     for (const SharedColumn &column : sample.variables)
         programInputs_.push_back({column->data(), 1});
+    if (!model.program.empty())
+        programData_ = computeProgramData(model.program, programInputs_, sample.size, int(model.parameters.size()));
 }
 
 namespace {
@@ -148,9 +150,11 @@ void Likelihood::mnlBlock(Partial &out, const Eigen::VectorXd &p, unsigned needs
 // Any utilities: per block of lanes, the raw utilities U_j (linear terms, then the program) and the
 // scale s of each row, V_j = s U_j; the kernel gives ln P and d ln P / d V_j, and the chain rule
 // d ln P / d p = sum_j d ln P / d V_j (s dU_j / dp) + [p = s] sum_j d ln P / d V_j U_j, each row's
-// score a row of one matrix of lanes by parameters.
+// score a row of one matrix of lanes by parameters. Each line below runs over a block of lanes.
 void Likelihood::generalBlock(Partial &out, const Eigen::VectorXd &p, unsigned needs, size_t begin, size_t end) const
 {
+    using Lanes = Eigen::Map<Eigen::ArrayXd>;
+    using ConstLanes = Eigen::Map<const Eigen::ArrayXd>;
     constexpr size_t lanes = ProgramRun::lanes;
     const size_t alternatives = terms_.size();
     const bool derivatives = needs & (NeedGradient | NeedBhhh);
@@ -159,77 +163,64 @@ void Likelihood::generalBlock(Partial &out, const Eigen::VectorXd &p, unsigned n
     kernel.setParameters(p);
     std::optional<ProgramRun> run;
     if (!model_.program.empty())
-        run.emplace(model_.program, programInputs_);
-    std::vector<double> raw(alternatives * lanes), seeds(alternatives * lanes), scale(lanes, 1.0), utility(alternatives),
-        dUtility(alternatives);
-    std::vector<double> programSeeds(model_.program.outputs.size() * lanes);
-    std::vector<std::uint8_t> available(alternatives);
-    Eigen::MatrixXd scores(Eigen::Index(lanes), p.size());
-    Eigen::VectorXd weights = Eigen::VectorXd::Zero(Eigen::Index(lanes));
+        run.emplace(model_.program, programInputs_, &programData_);
+    std::vector<double> raw(alternatives * lanes), utility(alternatives * lanes), available(alternatives * lanes),
+        dUtility(alternatives * lanes), seeds(alternatives * lanes), programSeeds(model_.program.outputs.size() * lanes);
+    const Eigen::Index width = Eigen::Index(lanes);
+    Eigen::ArrayXd scale = Eigen::ArrayXd::Ones(width), logP(width), weights = Eigen::ArrayXd::Ones(width), dScale(width);
+    Eigen::MatrixXd scores(width, p.size());
     for (size_t first = begin; first < end; first += lanes) {
         const size_t count = std::min(lanes, end - first);
+        const Eigen::Index n = Eigen::Index(count);
+        const auto lanesOf = [&](std::vector<double> &values, size_t j) { return Lanes(values.data() + j * lanes, n); };
         if (run)
             run->forward(p, first, count);
+        if (scaled)
+            for (size_t l = 0; l < count; ++l)
+                scale[Eigen::Index(l)] = p[sample_.scaleParameter[first + l]];
+        if (!sample_.weights.empty())
+            weights.head(n) = ConstLanes(sample_.weights.data() + first, n);
         for (size_t j = 0; j < alternatives; ++j) {
-            double *u = &raw[j * lanes];
-            std::fill_n(u, count, 0.0);
-            for (const Term &term : terms_[j]) {
-                const double beta = p[term.parameter];
-                const double *x = term.values + first;
-                for (size_t l = 0; l < count; ++l)
-                    u[l] += beta * x[l];
+            Lanes u = lanesOf(raw, j);
+            u.setZero();
+            for (const Term &term : terms_[j])
+                u += p[term.parameter] * ConstLanes(term.values + first, n);
+            if (const int k = model_.alternatives[j].generalized; k >= 0)
+                u += ConstLanes(run->output(size_t(k)), n);
+            const std::uint8_t *flags = sample_.available[j].data() + first;
+            for (size_t l = 0; l < count; ++l) {
+                available[j * lanes + l] = flags[l];
+                utility[j * lanes + l] = flags[l] ? scale[Eigen::Index(l)] * u[Eigen::Index(l)] : minusInfinity;
             }
-            if (const int k = model_.alternatives[j].generalized; k >= 0) {
-                const double *g = run->output(size_t(k));
-                for (size_t l = 0; l < count; ++l)
-                    u[l] += g[l];
-            }
+        }
+        if (derivatives)
+            scores.setZero();
+        const ObservationBlock observations{utility.data(), available.data(), sample_.chosen.data() + first, lanes, count};
+        kernel.logProbabilities(observations, logP.data(), derivatives ? dUtility.data() : nullptr, scores);
+        out.logLikelihood += (weights.head(n) * logP.head(n)).sum();
+        if (!derivatives)
+            continue;
+        dScale.head(n).setZero();
+        for (size_t j = 0; j < alternatives; ++j) {
+            const Lanes d = lanesOf(dUtility, j);
+            lanesOf(seeds, j) = scale.head(n) * d;
+            // Where the alternative is not available its variables may be anything, infinite too.
+            dScale.head(n) += (lanesOf(available, j) != 0.0).select(d * lanesOf(raw, j), 0.0);
+            const Lanes seed = lanesOf(seeds, j);
+            for (const Term &term : terms_[j])
+                scores.col(term.parameter).head(n).array() += (seed != 0.0).select(seed * ConstLanes(term.values + first, n), 0.0);
         }
         if (scaled)
             for (size_t l = 0; l < count; ++l)
-                scale[l] = p[sample_.scaleParameter[first + l]];
-        if (derivatives)
-            scores.setZero();
-        for (size_t l = 0; l < count; ++l) {
-            const size_t n = first + l;
-            for (size_t j = 0; j < alternatives; ++j) {
-                available[j] = sample_.available[j][n];
-                utility[j] = scale[l] * raw[j * lanes + l];
-            }
-            const Observation observation{utility.data(), available.data(), size_t(sample_.chosen[n])};
-            weights[Eigen::Index(l)] = sample_.weightOf(n);
-            out.logLikelihood += weights[Eigen::Index(l)]
-                * kernel.logProbability(observation, derivatives ? dUtility.data() : nullptr, scores, Eigen::Index(l));
-            if (!derivatives)
-                continue;
-            double dScale = 0.0;
-            for (size_t j = 0; j < alternatives; ++j) {
-                seeds[j * lanes + l] = available[j] ? scale[l] * dUtility[j] : 0.0;
-                if (available[j])
-                    dScale += dUtility[j] * raw[j * lanes + l];
-            }
-            if (scaled)
-                scores(Eigen::Index(l), sample_.scaleParameter[n]) += dScale;
-        }
-        if (!derivatives)
-            continue;
-        for (size_t j = 0; j < alternatives; ++j) {
-            const double *seed = &seeds[j * lanes];
-            for (const Term &term : terms_[j]) {
-                double *score = scores.col(term.parameter).data();
-                const double *x = term.values + first;
-                for (size_t l = 0; l < count; ++l)
-                    score[l] += seed[l] * x[l];
-            }
-        }
+                scores(Eigen::Index(l), sample_.scaleParameter[first + l]) += dScale[Eigen::Index(l)];
         if (run) {
             for (size_t j = 0; j < alternatives; ++j)
                 if (const int k = model_.alternatives[j].generalized; k >= 0)
                     std::copy_n(&seeds[j * lanes], count, &programSeeds[size_t(k) * lanes]);
             run->reverse(programSeeds.data(), count, scores);
         }
-        const auto block = scores.topRows(Eigen::Index(count));
-        const auto w = weights.head(Eigen::Index(count));
+        const auto block = scores.topRows(n);
+        const auto w = weights.head(n).matrix();
         Eigen::Map<Eigen::VectorXd>(out.gradient.data(), p.size()) += block.transpose() * w;
         if (needs & NeedBhhh) {
             const Eigen::MatrixXd weighted = w.asDiagonal() * block;

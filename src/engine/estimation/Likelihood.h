@@ -48,6 +48,7 @@ private:
     std::vector<std::vector<Term>> terms_; // per alternative
     std::vector<std::vector<size_t>> distinct_; // per alternative: its parameters, each once
     std::vector<ProgramInput> programInputs_;
+    ProgramData programData_;
     int threads_;
 };
 

@@ -100,7 +100,7 @@ public:
                 handleUselessStep();
                 continue;
             }
-            ObjectiveValue candidate = o_.evaluate_(step.point, false);
+            ObjectiveValue candidate = o_.evaluate_(step.point, matrixAtEachPoint());
             if (!isFinite(candidate)) {
                 handleInvalidStep(step, std::move(candidate));
                 continue;
@@ -128,6 +128,8 @@ private:
         report();
         return true;
     }
+
+    bool matrixAtEachPoint() const { return o_.options_.quasiNewton && o_.options_.matrixAtEachPoint && !exact_; }
 
     void report() const { progress_({r_.iterations, r_.at.value, r_.at.gradient.norm(), radius_}); }
 
@@ -204,8 +206,10 @@ private:
         const bool stalled = r_.at.value - candidate.value < stalledDecrease * std::max(1.0, std::fabs(r_.at.value));
         stalledInARow_ = stalled ? stalledInARow_ + 1 : 0;
         if (o_.options_.quasiNewton) {
-            // The secant updates go on refining the model, also once an exact Hessian has replaced it.
-            candidate.hessian = bfgsUpdate(std::move(r_.at.hessian), step.s, candidate.gradient - r_.at.gradient);
+            // The secant updates go on refining the model, also once an exact Hessian has replaced
+            // it; before, a candidate asked for its own matrix came with it.
+            if (!matrixAtEachPoint())
+                candidate.hessian = bfgsUpdate(std::move(r_.at.hessian), step.s, candidate.gradient - r_.at.gradient);
         } else if (!candidate.hessian.size()) {
             candidate = o_.evaluate_(step.point, true);
             if (!isFinite(candidate)) {

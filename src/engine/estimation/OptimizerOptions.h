@@ -12,6 +12,10 @@ struct OptimizerOptions {
     // No exact Hessian at each step: the first evaluation's matrix is only a start, refined by BFGS
     // updates, and the exact Hessian is asked for once near the end.
     bool quasiNewton = false;
+    // With quasiNewton: until the exact Hessian is taken, the objective's own matrix at every point
+    // tried (for a likelihood the BHHH matrix, which costs one pass with the gradient) rather than
+    // BFGS updates of the first one; it makes for far fewer steps while the point is far.
+    bool matrixAtEachPoint = false;
     // Where the quasi-Newton path takes the exact Hessian: the relative gradient above below this,
     // close enough that the Hessian hardly changes any more, far enough that the last steps are
     // Newton's; in (0, 1).
