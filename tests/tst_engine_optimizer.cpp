@@ -287,6 +287,49 @@ private slots:
         QCOMPARE(r.iterations, 0);
     }
 
+    // A quasi-Newton model far too curved (as a BHHH start can be on a flat valley) makes every step
+    // tiny: accepted, but lowering f by almost nothing. After a few such steps the exact Hessian
+    // takes over and Newton's step reaches the minimiser; without it the run crawls.
+    void aStalledQuasiNewtonModelIsRenewed_data()
+    {
+        QTest::addColumn<int>("stalledSteps");
+        QTest::addColumn<bool>("converges");
+        QTest::newRow("renewed after 5 stalled steps") << 5 << true;
+        QTest::newRow("never renewed") << 1000000 << false;
+    }
+
+    void aStalledQuasiNewtonModelIsRenewed()
+    {
+        QFETCH(int, stalledSteps);
+        QFETCH(bool, converges);
+        const Eigen::Index n = 12;
+        VectorXd eigenvalues(n);
+        for (Eigen::Index i = 0; i < n; ++i)
+            eigenvalues[i] = std::pow(10.0, -double(i) / 2);
+        const MatrixXd q = eigenvalues.asDiagonal();
+        const VectorXd minimiser = VectorXd::LinSpaced(n, 1, 2);
+        auto evaluate = [&](const VectorXd &x, bool withHessian) {
+            ObjectiveValue at;
+            at.value = 1 + 0.5 * (x - minimiser).dot(q * (x - minimiser));
+            at.gradient = q * (x - minimiser);
+            if (withHessian)
+                at.hessian = 1e9 * MatrixXd::Identity(n, n);
+            return at;
+        };
+        const engine::ExactHessian exact = [&](const VectorXd &, const ObjectiveValue &) { return q; };
+        OptimizerOptions options;
+        options.quasiNewton = true;
+        options.exactHessianBelow = 1e-300; // only a stall brings the exact Hessian
+        options.stalledStepsBeforeExactHessian = stalledSteps;
+        options.maxIterations = 200;
+        const OptimizerResult r = Optimizer(evaluate, FeasibleRegion(all(n, -inf), all(n, inf)), options, exact)
+                                      .minimise(VectorXd::Zero(n), [](const engine::IterationReport &) {});
+        QCOMPARE(r.converged(), converges);
+        QCOMPARE(r.renewedHessians > 0, converges);
+        if (converges)
+            QVERIFY2((r.x - minimiser).lpNorm<Eigen::Infinity>() < 1e-6, qPrintable(describe(r)));
+    }
+
     void anEmptyRegionIsAnError()
     {
         const FeasibleRegion region(all(2, 0), all(2, 1), {constraint({1, 1}, 3, true)});
@@ -297,7 +340,7 @@ private slots:
     void settingsOutOfRangeAreRefused_data()
     {
         QTest::addColumn<int>("setting");
-        for (int i = 0; i < 6; ++i)
+        for (int i = 0; i < 7; ++i)
             QTest::addRow("setting %d", i) << i;
     }
 
@@ -312,6 +355,7 @@ private slots:
         case 3: options.exactHessianBelow = 1; break;
         case 4: options.initialRadius = -1; break;
         case 5: options.uselessStepsBeforeCauchy = 0; break;
+        case 6: options.stalledStepsBeforeExactHessian = 0; break;
         }
         QVERIFY_THROWS_EXCEPTION(engine::EngineError, options.check());
         OptimizerOptions().check();
