@@ -113,6 +113,22 @@ private slots:
         QVERIFY(Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd>(bhhh.bhhh).eigenvalues().minCoeff()
                 > -1e-9 * bhhh.bhhh.trace());
     }
+
+    // Where the model is not defined (here exp overflows and a utility is infinite), the likelihood
+    // says so with a value that is not finite, which the optimiser takes for a failed step; it
+    // throws nothing.
+    void anUndefinedPointIsAValueNotAnError()
+    {
+        engine::EstimatedModel estimated;
+        const std::string path = engineCase("mode_lognormal.mod").toStdString();
+        engine::prepareEstimation(estimated, *engine::readWholeFile(path), path, engine::EngineSettings(),
+                                  engineCase("mode.dat").toStdString(), [](const std::string &) {});
+        const engine::Likelihood likelihood(estimated.model, estimated.sample, 1);
+        Eigen::VectorXd p = awayFromTheStart(estimated.model.parameters);
+        p[estimated.model.parameters.indexOf("B_TIME", engine::ParameterRole::Beta)] = 800.0;
+        const engine::LikelihoodValue at = likelihood.evaluate(p, engine::NeedGradient | engine::NeedBhhh);
+        QVERIFY(!std::isfinite(at.logLikelihood));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestEngineDerivatives)

@@ -1,7 +1,7 @@
 #pragma once
-// The probability of the chosen alternative of one observation from its utilities: ln P, its
-// derivatives with respect to each utility, and those with respect to the parameters the model
-// itself adds (nest coefficients, mu, cross-nested weights), for any way the utilities are made.
+// The probability of the chosen alternative of each observation of a block from its utilities:
+// ln P, its derivatives with respect to each utility, and those with respect to the parameters the
+// model itself adds (nest coefficients, mu, cross-nested weights), for any way the utilities are made.
 
 #include "engine/model/ChoiceModel.h"
 
