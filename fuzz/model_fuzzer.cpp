@@ -58,6 +58,15 @@ void checkModel(const ModelFile &modelFile, int lines)
         check(def.expr != nullptr, "every definition has an expression");
         checkExpr(*def.expr, lines);
     }
+    for (const GeneralizedUtilityEntry &entry : modelFile.generalizedUtilities) {
+        check(entry.expr != nullptr, "every generalized utility has an expression");
+        checkExpr(*entry.expr, lines);
+        check(std::any_of(modelFile.utilities.begin(), modelFile.utilities.end(),
+                          [&](const UtilityEntry &u) { return u.id == entry.id; }),
+              "every generalized utility is of an alternative");
+    }
+    for (const ScaleEntry &scale : modelFile.scales)
+        check(scale.pos.line >= 1 && scale.pos.line <= lines, "positions lie in the file");
     for (const ExprPtr *e : {&modelFile.exclude, &modelFile.weight, &modelFile.group}) {
         if (*e)
             checkExpr(**e, lines);

@@ -1,7 +1,8 @@
 // The log likelihood's derivatives on their own: the analytic gradient against central differences
-// of the value, and the Hessian (analytic for the multinomial logit) against central differences
-// of the gradient, for every model kind of tests/engine-cases, with alternatives unavailable in some
-// rows and weighted observations, at points away from the start where nothing cancels.
+// of the value, and the Hessian (analytic for the multinomial logit with linear utilities) against
+// central differences of the gradient, for every model kind of tests/engine-cases, with alternatives
+// unavailable in some rows, weighted observations, generalized utilities, scales and an estimated mu,
+// at points away from the start where nothing cancels.
 
 #include "EngineCases.h"
 #include "engine/estimation/Likelihood.h"
@@ -28,6 +29,7 @@ Eigen::VectorXd awayFromTheStart(const engine::ParameterTable &parameters)
         case engine::ParameterRole::NestCoefficient: p[Eigen::Index(i)] = 1.3 + std::fabs(shift); break;
         case engine::ParameterRole::Mu: p[Eigen::Index(i)] = parameter.fixed ? parameter.start : 0.9; break;
         case engine::ParameterRole::CnlAlpha: p[Eigen::Index(i)] = 0.3 + std::fabs(shift); break;
+        case engine::ParameterRole::Scale: p[Eigen::Index(i)] = parameter.fixed ? parameter.start : 0.8 + std::fabs(shift); break;
         }
     }
     return p;
@@ -56,6 +58,17 @@ private slots:
         QTest::newRow("cross-nested logit") << "crossroutes_cnl" << "crossroutes.dat";
         QTest::newRow("nested logit, weights, estimated mu") << "routes_nl_weighted" << "routes.dat";
         QTest::newRow("cross-nested logit, weights, an alternative unavailable") << "routes_cnl_weighted" << "routes.dat";
+        QTest::newRow("generalized: lognormal coefficient") << "mode_lognormal" << "mode.dat";
+        QTest::newRow("generalized: Box-Cox") << "mode_boxcox" << "mode.dat";
+        QTest::newRow("generalized: product of parameters") << "mode_product" << "mode.dat";
+        QTest::newRow("generalized: linear") << "mode_mnl_generalized" << "mode.dat";
+        QTest::newRow("a scale estimated") << "mode_pooled" << "mode.dat";
+        QTest::newRow("generalized, weights, unavailable alternatives, a scale")
+            << "mode_generalized_weighted" << "mode.dat";
+        QTest::newRow("nested logit, mu estimated at fixed nests") << "routes_nl_mu" << "routes.dat";
+        QTest::newRow("cross-nested logit, mu estimated at fixed nests") << "crossroutes_cnl_mu" << "crossroutes.dat";
+        QTest::newRow("nested logit, generalized, weights, scales, mu") << "routes_generalized" << "routes.dat";
+        QTest::newRow("cross-nested logit, generalized, weights, scales, mu") << "routes_cnl_generalized" << "routes.dat";
     }
 
     void derivativesMatchDifferences()
@@ -84,6 +97,7 @@ private slots:
             centralGradient[j] = (up.logLikelihood - down.logLikelihood) / (2 * h);
             centralHessian.col(j) = (up.gradient - down.gradient) / (2 * h);
         }
+        QVERIFY(std::isfinite(at.logLikelihood) && at.gradient.allFinite()); // a maximum over NaN would skip them
         const double gradientError = relativeDifference(at.gradient, centralGradient);
         QVERIFY2(gradientError < 1e-6, qPrintable(QString::number(gradientError)));
         // A gradient field whose differences are not symmetric is not the gradient of anything.
@@ -98,6 +112,22 @@ private slots:
         const engine::LikelihoodValue bhhh = likelihood.evaluate(p, engine::NeedBhhh);
         QVERIFY(Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd>(bhhh.bhhh).eigenvalues().minCoeff()
                 > -1e-9 * bhhh.bhhh.trace());
+    }
+
+    // Where the model is not defined (here exp overflows and a utility is infinite), the likelihood
+    // says so with a value that is not finite, which the optimiser takes for a failed step; it
+    // throws nothing.
+    void anUndefinedPointIsAValueNotAnError()
+    {
+        engine::EstimatedModel estimated;
+        const std::string path = engineCase("mode_lognormal.mod").toStdString();
+        engine::prepareEstimation(estimated, *engine::readWholeFile(path), path, engine::EngineSettings(),
+                                  engineCase("mode.dat").toStdString(), [](const std::string &) {});
+        const engine::Likelihood likelihood(estimated.model, estimated.sample, 1);
+        Eigen::VectorXd p = awayFromTheStart(estimated.model.parameters);
+        p[estimated.model.parameters.indexOf("B_TIME", engine::ParameterRole::Beta)] = 800.0;
+        const engine::LikelihoodValue at = likelihood.evaluate(p, engine::NeedGradient | engine::NeedBhhh);
+        QVERIFY(!std::isfinite(at.logLikelihood));
     }
 };
 

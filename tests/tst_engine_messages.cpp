@@ -147,6 +147,28 @@ private slots:
         QTest::newRow("derivatives overflow at the start")
             << kModel << replaced(replaced(data, "\n2 3 ", "\n2 1e308 "), "\n1 3 ", "\n1 1e308 ") << noPar
             << "At the start values the derivatives of the log likelihood overflow for B_X (times x)";
+        QTest::newRow("generalized utility not defined at the start")
+            << kModel + "[GeneralizedUtilities]\n2 B_X * log( x + 3 )\n" << data << noPar
+            << "At the start values the utility of alternative Second is not a number at data file line 2 (x = -3): its"
+               " generalized part  B_X   *  log( x   +  3 )  is not defined there";
+        QTest::newRow("generalized utility infinite at the start")
+            << kModel + "[GeneralizedUtilities]\n2 exp( 1000 * ( ASC_2 + 1 ) * x )\n" << data << noPar
+            << "utility of alternative Second is infinite at data file line 6 (x = 1)";
+        QTest::newRow("derivative in a generalized utility")
+            << kModel + "[GeneralizedUtilities]\n2 $DERIV( B_X * x , x )\n" << data << noPar
+            << "m.mod:14:3: $DERIV is not computed by this engine";
+        QTest::newRow("random coefficients and generalized utilities")
+            << replaced(kModel, "B_X * x", "B_X [ ASC_2 ] * x") + "[GeneralizedUtilities]\n2 B_X * x * x\n" << data << noPar
+            << "m.mod: random coefficients and [PanelData] are estimated by this engine with linear utilities and no"
+               " estimated scale; use Biogeme for a mixed logit with [GeneralizedUtilities] or [Scale]";
+        QTest::newRow("non-linear constraints") << kModel + "[NonLinearEqualityConstraints]\nASC_2 * B_X\n" << data
+                                                << noPar << "[NonLinearEqualityConstraints] is not estimated by this engine";
+        QTest::newRow("a group without its scale")
+            << kModel + "[Group]\n1 + ( x > 0 )\n[Scale]\n2 1 0.1 10 0\n" << data << noPar
+            << "Group 1 at data file line 2 has no scale in [Scale]";
+        QTest::newRow("a scale that may reach zero")
+            << kModel + "[Group]\n1 + ( x > 0 )\n[Scale]\n1 1 1 1 1\n2 1 0 10 0\n" << data << noPar
+            << "m.mod:17:1: the scale of group 2 may reach zero or below";
         QTest::newRow("constraint on an unknown parameter") << kModel + "[LinearConstraints]\nB_Q <= 1\n" << data
                                                             << noPar
                                                             << "m.mod:14:1: Parameter B_Q of [LinearConstraints] is unknown";

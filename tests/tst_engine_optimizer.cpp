@@ -81,24 +81,29 @@ TestFunction quadratic(const MatrixXd &q, const VectorXd &c)
             [q, c](const VectorXd &v) { return VectorXd(q * v - c); }, [q](const VectorXd &) { return q; }};
 }
 
-enum class Path { ExactHessian, QuasiNewton, QuasiNewtonThenExact };
+enum class Path { ExactHessian, QuasiNewton, QuasiNewtonThenExact, MatrixAtEachPointThenExact };
 
 // The quasi-Newton paths start from the Hessian at the start, as the engine starts from the BHHH
-// matrix, and refine it by BFGS updates; the last also has the exact Hessian near the end.
+// matrix, and refine it by BFGS updates; the last two also have the exact Hessian near the end,
+// and the last one, as the engine's likelihoods, a matrix at every point until then (here a
+// Hessian made worse, as a BHHH matrix is away from the optimum).
 OptimizerResult minimise(const TestFunction &f, const FeasibleRegion &region, const VectorXd &start, Path path,
                          OptimizerOptions options = {})
 {
     options.quasiNewton = path != Path::ExactHessian;
+    options.matrixAtEachPoint = path == Path::MatrixAtEachPointThenExact;
     auto evaluate = [&](const VectorXd &x, bool withHessian) {
         ObjectiveValue at;
         at.value = f.value(x);
         at.gradient = f.gradient(x);
         if (withHessian)
             at.hessian = f.hessian(x);
+        if (withHessian && options.matrixAtEachPoint)
+            at.hessian = 1.5 * at.hessian + MatrixXd::Identity(x.size(), x.size());
         return at;
     };
     engine::ExactHessian exact;
-    if (path == Path::QuasiNewtonThenExact)
+    if (path == Path::QuasiNewtonThenExact || path == Path::MatrixAtEachPointThenExact)
         exact = [&](const VectorXd &x, const ObjectiveValue &) { return f.hessian(x); };
     return Optimizer(evaluate, region, options, exact).minimise(start, [](const engine::IterationReport &) {});
 }
@@ -197,6 +202,8 @@ private slots:
             QTest::addRow("%s, exact Hessian", all[i].name) << int(i) << int(Path::ExactHessian);
             QTest::addRow("%s, BFGS", all[i].name) << int(i) << int(Path::QuasiNewton);
             QTest::addRow("%s, BFGS then exact", all[i].name) << int(i) << int(Path::QuasiNewtonThenExact);
+            QTest::addRow("%s, a matrix at each point then exact", all[i].name) << int(i)
+                                                                                << int(Path::MatrixAtEachPointThenExact);
         }
     }
 
@@ -280,6 +287,49 @@ private slots:
         QCOMPARE(r.iterations, 0);
     }
 
+    // A quasi-Newton model far too curved (as a BHHH start can be on a flat valley) makes every step
+    // tiny: accepted, but lowering f by almost nothing. After a few such steps the exact Hessian
+    // takes over and Newton's step reaches the minimiser; without it the run crawls.
+    void aStalledQuasiNewtonModelIsRenewed_data()
+    {
+        QTest::addColumn<int>("stalledSteps");
+        QTest::addColumn<bool>("converges");
+        QTest::newRow("renewed after 5 stalled steps") << 5 << true;
+        QTest::newRow("never renewed") << 1000000 << false;
+    }
+
+    void aStalledQuasiNewtonModelIsRenewed()
+    {
+        QFETCH(int, stalledSteps);
+        QFETCH(bool, converges);
+        const Eigen::Index n = 12;
+        VectorXd eigenvalues(n);
+        for (Eigen::Index i = 0; i < n; ++i)
+            eigenvalues[i] = std::pow(10.0, -double(i) / 2);
+        const MatrixXd q = eigenvalues.asDiagonal();
+        const VectorXd minimiser = VectorXd::LinSpaced(n, 1, 2);
+        auto evaluate = [&](const VectorXd &x, bool withHessian) {
+            ObjectiveValue at;
+            at.value = 1 + 0.5 * (x - minimiser).dot(q * (x - minimiser));
+            at.gradient = q * (x - minimiser);
+            if (withHessian)
+                at.hessian = 1e9 * MatrixXd::Identity(n, n);
+            return at;
+        };
+        const engine::ExactHessian exact = [&](const VectorXd &, const ObjectiveValue &) { return q; };
+        OptimizerOptions options;
+        options.quasiNewton = true;
+        options.exactHessianBelow = 1e-300; // only a stall brings the exact Hessian
+        options.stalledStepsBeforeExactHessian = stalledSteps;
+        options.maxIterations = 200;
+        const OptimizerResult r = Optimizer(evaluate, FeasibleRegion(all(n, -inf), all(n, inf)), options, exact)
+                                      .minimise(VectorXd::Zero(n), [](const engine::IterationReport &) {});
+        QCOMPARE(r.converged(), converges);
+        QCOMPARE(r.renewedHessians > 0, converges);
+        if (converges)
+            QVERIFY2((r.x - minimiser).lpNorm<Eigen::Infinity>() < 1e-6, qPrintable(describe(r)));
+    }
+
     void anEmptyRegionIsAnError()
     {
         const FeasibleRegion region(all(2, 0), all(2, 1), {constraint({1, 1}, 3, true)});
@@ -290,7 +340,7 @@ private slots:
     void settingsOutOfRangeAreRefused_data()
     {
         QTest::addColumn<int>("setting");
-        for (int i = 0; i < 6; ++i)
+        for (int i = 0; i < 7; ++i)
             QTest::addRow("setting %d", i) << i;
     }
 
@@ -305,6 +355,7 @@ private slots:
         case 3: options.exactHessianBelow = 1; break;
         case 4: options.initialRadius = -1; break;
         case 5: options.uselessStepsBeforeCauchy = 0; break;
+        case 6: options.stalledStepsBeforeExactHessian = 0; break;
         }
         QVERIFY_THROWS_EXCEPTION(engine::EngineError, options.check());
         OptimizerOptions().check();

@@ -136,6 +136,69 @@ const std::vector<ReferenceCase> &referenceCases()
           {"SOUTH", 2.05693, 0.406429, none},
           {"NORTH_R3", 0.587146, 0.111531, none},
           {"SOUTH_R3", 0.412854, 0.111531, none}}},
+        // Generalized utilities, run with BTRTolerance = 1e-10. A time coefficient - exp( B_TIME ): the
+        // model is mode_mnl's, its B_TIME the log of mode_mnl's minus B_TIME.
+        {"mode_lognormal", "mode.dat", -277.476,
+         {{"ASC_BUS", -0.779563, 0.357786, 0.357084},
+          {"ASC_RAIL", 0.298615, 0.220032, 0.221208},
+          {"B_COST", -0.390037, 0.0437673, 0.0416404},
+          {"B_INC_BUS", 0.342565, 0.0960391, 0.0938657},
+          {"B_MALE_CAR", 0.538099, 0.282264, 0.280425},
+          {"B_TIME", 0.544975, 0.0989296, 0.0948349}}},
+        {"mode_boxcox", "mode.dat", -285.156,
+         {{"ASC_BUS", -0.0715926, 0.159968, 0.160903},
+          {"ASC_RAIL", -0.0127314, 0.15257, 0.151827},
+          {"B_COST", -0.61374, 0.344667, 0.34295},
+          {"B_TIME", -1.67182, 0.165622, 0.162881},
+          {"LAMBDA", 0.643295, 0.413741, 0.408619}}},
+        // A product of two parameters, B_COST * VOT.
+        {"mode_product", "mode.dat", -279.316,
+         {{"ASC_BUS", -1.0381, 0.329994, 0.327565},
+          {"ASC_RAIL", 0.00483775, 0.153278, 0.152068},
+          {"B_COST", -0.384302, 0.0433255, 0.041326},
+          {"B_INC_BUS", 0.330396, 0.0955998, 0.0927962},
+          {"VOT", 4.4516, 0.517843, 0.495696}}},
+        // mode_lognormal with mode_binding's constraint, run with CFSQP: mode_binding's estimates,
+        // B_TIME the log of minus its time coefficient. The standard errors are mode_binding's, from
+        // the reference's analytic Hessian of the same model written linearly (on this file its finite
+        // difference Hessian gives them to 1e-3 only), B_TIME's by the delta method, 0.168481 / 1.70884,
+        // which is what it prints here.
+        {"mode_lognormal_binding", "mode.dat", -277.903,
+         {{"ASC_BUS", -0.814794, 0.35239, none},
+          {"ASC_RAIL", 0.161879, 0.160213, none},
+          {"B_COST", -0.385243, 0.0431671, none},
+          {"B_INC_BUS", 0.308727, 0.0882251, none},
+          {"B_MALE_CAR", 0.291273, 0.0882251, none},
+          {"B_TIME", 0.535817, 0.098593, none}}},
+        // mode_mnl written in [GeneralizedUtilities]: mode_mnl's figures.
+        {"mode_mnl_generalized", "mode.dat", -277.476, modeChoiceFigures()},
+        // Two trip purposes pooled, the second's utilities scaled by an estimated Scale2.
+        {"mode_pooled", "mode.dat", -279.311,
+         {{"ASC_BUS", -1.04685, 0.344361, 0.335316},
+          {"ASC_RAIL", 0.00324601, 0.155467, 0.156422},
+          {"B_COST", -0.387445, 0.0540988, 0.0529333},
+          {"B_INC_BUS", 0.333389, 0.101074, 0.0958231},
+          {"B_TIME", -1.72508, 0.223894, 0.222879},
+          {"Scale2", 0.98287, 0.172706, 0.166136}}},
+        // The root mu estimated, the nests' coefficients fixed at 1 (mu's robust error is printed
+        // to three digits only, so it is left out).
+        {"routes_nl_mu", "routes.dat", -1060.326,
+         {{"ASC2", -0.30183, 0.136357, 0.129771},
+          {"ASC3", 0.448135, 0.151605, 0.148191},
+          {"ASC4", 0.0598523, 0.156569, 0.155207},
+          {"ASC5", -0.78316, 0.23104, 0.233381},
+          {"B_C", -0.456003, 0.0425304, 0.0429902},
+          {"B_T", -1.99503, 0.140931, 0.142184},
+          {"mu", 0.633423, 0.0643493, none}}},
+        {"crossroutes_cnl_mu", "crossroutes.dat", -1378.758,
+         {{"ASC2", -0.484098, 0.128439, 0.12917},
+          {"ASC3", -1.04187, 0.442612, 0.447951},
+          {"ASC4", 0.140542, 0.1778, 0.175278},
+          {"ASC5", -0.841989, 0.221562, 0.221707},
+          {"B_C", -0.616835, 0.0455683, 0.0440679},
+          {"B_T", -2.32019, 0.144749, 0.139265},
+          {"NORTH_R3", 1.23564, 0.467493, 0.468881},
+          {"mu", 0.537691, 0.0523898, none}}},
     };
     return cases;
 }
@@ -146,9 +209,10 @@ bool closeRelative(double actual, double expected, double tolerance)
 }
 
 // Report lines that depend on how far and how fast each engine iterated, and the header that names it.
+// At BTRTolerance = 1e-10 the reference ends its runs on "Radius of the trust region is too small".
 bool comparableLine(const QByteArray &line)
 {
-    for (const char *label : {"Final gradient norm:", "Iterations:", "Run time:"})
+    for (const char *label : {"Final gradient norm:", "Iterations:", "Run time:", "Diagnostic:"})
         if (line.contains(label))
             return false;
     return true;
@@ -220,6 +284,7 @@ private slots:
         QTest::newRow("ordered") << "mode_ordered" << "mode.dat" << "1";
         QTest::newRow("inequality") << "mode_binding" << "mode.dat" << "1";
         QTest::newRow("weights summing to one") << "crossroutes_sum" << "crossroutes.dat" << "1";
+        QTest::newRow("a generalized utility") << "mode_lognormal_binding" << "mode.dat" << "1";
     }
 
     void bindingConstraintsAreKnown()
@@ -282,6 +347,9 @@ private slots:
         QTest::addColumn<QString>("data");
         QTest::newRow("multinomial logit") << "mode_mnl" << "mode.dat";
         QTest::newRow("nested logit") << "routes_nl" << "routes.dat";
+        QTest::newRow("generalized utilities") << "mode_lognormal" << "mode.dat";
+        QTest::newRow("a scale estimated") << "mode_pooled" << "mode.dat";
+        QTest::newRow("nested logit, mu estimated") << "routes_nl_mu" << "routes.dat";
     }
 
     void reportLayoutMatchesTheReference()
@@ -297,7 +365,10 @@ private slots:
         QList<QByteArray> lines = outcome.report.split('\n');
         QVERIFY(lines.size() > 9);
         QVERIFY2(lines[4].startsWith("quillbrook-engine " QUILLBROOK_VERSION), lines[4].constData());
-        const QByteArray body = lines.mid(9).join('\n');
+        int first = 0; // the statistics start after the description, which a model may not have
+        while (first < lines.size() && !lines[first].trimmed().startsWith("Model:"))
+            ++first;
+        const QByteArray body = lines.mid(first).join('\n');
         QFile reference(engineCase(model + ".reference-report"));
         QVERIFY(reference.open(QIODevice::ReadOnly));
         const QList<QByteArray> expected = comparableLines(reference.readAll());

@@ -157,6 +157,7 @@ private slots:
     void readsEverySection();
     void skipsByteOrderMark();
     void repeatedSections();
+    void generalizedUtilitiesAndScales();
     void errors_data();
     void errors();
     void unsupportedFeatures_data();
@@ -418,6 +419,27 @@ void TestModelReader::repeatedSections()
     QVERIFY(!read(withLine(9, "").replace("$MNL\n", "")).kind);
 }
 
+// One expression per alternative, ended by the next id; one scale per group.
+void TestModelReader::generalizedUtilitiesAndScales()
+{
+    const ModelFile modelFile = read(kBase
+                                     + "[GeneralizedUtilities]\n"
+                                       "2 - exp( B ) * x2 + ASC ^ 2\n"
+                                       "1 ( x1 ^ B - 1 ) / B\n"
+                                       "[Group]\nsource\n[Scale]\n1 1 1 1 1\n2 0.5 0.1 5 0\n");
+    QCOMPARE(modelFile.generalizedUtilities.size(), size_t(2));
+    QCOMPARE(modelFile.generalizedUtilities[0].id, 2L);
+    QCOMPARE(shape(*modelFile.generalizedUtilities[0].expr), QStringLiteral("(+ (* (neg (exp B)) x2) (^ ASC 2))"));
+    QCOMPARE(modelFile.generalizedUtilities[1].id, 1L);
+    QCOMPARE(shape(*modelFile.generalizedUtilities[1].expr), QStringLiteral("(/ (- (^ x1 B) 1) B)"));
+    QCOMPARE(modelFile.generalizedUtilities[1].pos.line, 13);
+    QCOMPARE(modelFile.scales.size(), size_t(2));
+    QCOMPARE(modelFile.scales[1].group, 2L);
+    QCOMPARE(modelFile.scales[1].value.start, 0.5);
+    QVERIFY(modelFile.scales[0].value.fixed && !modelFile.scales[1].value.fixed);
+    QCOMPARE(unsupportedText(modelFile), QString());
+}
+
 void TestModelReader::errors_data()
 {
     QTest::addColumn<QByteArray>("text");
@@ -570,6 +592,20 @@ void TestModelReader::errors_data()
     QTest::newRow("detached sign before an id")
         << withLine(8, "+ 2 Bus av2 B * x2") << "m.mod:8:3: expected a parameter name, found number '2'";
 
+    // Generalized utilities and scales.
+    QTest::newRow("generalized utility of no alternative")
+        << kBase + "[GeneralizedUtilities]\n3 B * x1\n" << "m.mod:12:1: Alternative 3 is unknown";
+    QTest::newRow("generalized utility twice")
+        << kBase + "[GeneralizedUtilities]\n1 B * x1\n1 B * x2\n"
+        << "m.mod:13:1: Generalized utility of alternative 1 is defined more than once (first at 12:1)";
+    QTest::newRow("generalized utility without its expression")
+        << kBase + "[GeneralizedUtilities]\n1\n[Group]\ng\n" << "m.mod:13:1: expected an expression, found section [Group]";
+    QTest::newRow("generalized utility cut short")
+        << kBase + "[GeneralizedUtilities]\n1 B * x1 x2\n"
+        << "m.mod:12:10: expected an operator, the next alternative or the next section, found name 'x2'";
+    QTest::newRow("scale of a group twice")
+        << kBase + "[Scale]\n1 1 1 1 1\n1 2 0 5 0\n" << "m.mod:13:1: Scale of group 1 is defined more than once (first at 12:1)";
+
     // What the engine does not estimate is named before any error of the file, before or after it.
     QTest::newRow("syntax error after a section not estimated")
         << kBase + "[SelectionBias]\nid B\n[Beta]\nC 0 0\n"
@@ -584,8 +620,8 @@ void TestModelReader::errors_data()
         << withLine(10, "$OL") + "[Beta]\nB 1 0 2 0\n"
         << "m.mod:10:1: model type $OL is not estimated by this engine" + kNotEstimated;
     QTest::newRow("missing section and a section not estimated")
-        << QByteArray("[Beta]\nB 0 0 1 0\n[GeneralizedUtilities]\n1 B * x * x\n")
-        << "m.mod:3:1: [GeneralizedUtilities] is not estimated by this engine" + kNotEstimated;
+        << QByteArray("[Beta]\nB 0 0 1 0\n[NonLinearEqualityConstraints]\nB * B - 1\n")
+        << "m.mod:3:1: [NonLinearEqualityConstraints] is not estimated by this engine" + kNotEstimated;
 }
 
 void TestModelReader::errors()
@@ -602,8 +638,9 @@ void TestModelReader::unsupportedFeatures_data()
 
     QTest::newRow("selection bias") << kBase + "[SelectionBias]\nid B\n" << "[SelectionBias] at 11:1";
     QTest::newRow("selection bias none") << kBase + "[SelectionBias]\n$NONE\n" << "";
-    QTest::newRow("generalized utilities")
-        << kBase + "[GeneralizedUtilities]\n1 B * x1 * x1\n" << "[GeneralizedUtilities] at 11:1";
+    QTest::newRow("generalized utilities") << kBase + "[GeneralizedUtilities]\n1 B * x1 * x1\n" << "";
+    QTest::newRow("non-linear constraints")
+        << kBase + "[NonLinearInequalityConstraints]\nB * ASC <= 1\n" << "[NonLinearInequalityConstraints] at 11:1";
     QTest::newRow("linear constraints") << kBase + "[LinearConstraints]\n- B + 2 * ASC <= 1.5\n" << "";
     QTest::newRow("network links in linear constraints")
         << kBase + "[LinearConstraints]\nB + ( N1 , N2 ) = 1\n" << "network GEV terms ( nodeA , nodeB ) in [LinearConstraints] at 12:5";
@@ -611,7 +648,7 @@ void TestModelReader::unsupportedFeatures_data()
                              << "[SNP] at 11:1; [MassAtZero] at 15:1";
     // The canonical file the reference writes back holds "[Scale] 1 1 1 1 1" and "[SampleEnum] 0".
     QTest::newRow("scale fixed at one") << kBase + "[Scale]\n1 1 1 1 1\n[SampleEnum]\n0\n" << "";
-    QTest::newRow("scale estimated") << kBase + "[Scale]\n1 1 1 1 1\n2 1 0.5 2 0\n" << "[Scale] at 11:1";
+    QTest::newRow("scale estimated") << kBase + "[Scale]\n1 1 1 1 1\n2 1 0.5 2 0\n" << "";
     // For the simulator only: estimation ignores them, as the reference does.
     QTest::newRow("sample enumeration") << kBase + "[SampleEnum]\n10\n" << QString();
     // Skipped unread, whatever they hold.

@@ -30,7 +30,7 @@ constexpr int kExtraColumns = 12; // survey columns the model does not use
 
 } // namespace
 
-void writeSample(const std::string &path, std::size_t rows, bool nested, unsigned seed)
+void writeSample(const std::string &path, std::size_t rows, SampleKind kind, unsigned seed)
 {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
     if (!file)
@@ -41,7 +41,12 @@ void writeSample(const std::string &path, std::size_t rows, bool nested, unsigne
     std::fputc('\n', file.get());
 
     Uniform u(seed);
-    const double mu = nested ? 1.7 : 1.0;
+    const double mu = kind == SampleKind::Nested ? 1.7 : 1.0;
+    const bool nonLinear = kind == SampleKind::NonLinear || kind == SampleKind::LinearFloor;
+    // -1.1 * tt - 0.3 * c, or -exp(0.1) * tt - 0.3 * (c^0.5 - 1) / 0.5
+    const auto generic = [&](double tt, double c) {
+        return nonLinear ? -std::exp(0.1) * tt - 0.3 * (std::sqrt(c) - 1.0) / 0.5 : -1.1 * tt - 0.3 * c;
+    };
     for (std::size_t n = 1; n <= rows; ++n) {
         double tt[3], c[3];
         for (int j = 0; j < 3; ++j) {
@@ -50,9 +55,8 @@ void writeSample(const std::string &path, std::size_t rows, bool nested, unsigne
         }
         const int inc = 1 + int(u() * 5), age = 18 + int(u() * 60), male = u() < 0.5;
         const int av1 = u() < 0.9 ? 1 : 0;
-        const double v[3] = {-1.1 * tt[0] - 0.3 * c[0] + 0.4 * male,
-                             -0.5 - 1.1 * tt[1] - 0.3 * c[1] + 0.15 * inc,
-                             0.2 - 1.1 * tt[2] - 0.3 * c[2] + 0.1 * inc - 0.01 * age};
+        const double v[3] = {generic(tt[0], c[0]) + 0.4 * male, -0.5 + generic(tt[1], c[1]) + 0.15 * inc,
+                             0.2 + generic(tt[2], c[2]) + 0.1 * inc - 0.01 * age};
         const double s = std::exp(mu * v[1]) + std::exp(mu * v[2]);
         const double car = av1 ? std::exp(v[0]) : 0.0;
         const double g = car + std::pow(s, 1.0 / mu);
@@ -69,17 +73,34 @@ void writeSample(const std::string &path, std::size_t rows, bool nested, unsigne
         throw std::runtime_error("cannot write " + path);
 }
 
-std::string modelText(bool nested)
+std::string modelText(SampleKind kind)
 {
+    const bool nonLinear = kind == SampleKind::NonLinear;
     std::string text = "[ModelDescription]\n\"Benchmark mode choice\"\n[Choice]\nchoice\n[Beta]\n"
-                       "ASC_CAR 0 -10 10 1\nASC_BUS 0 -10 10 0\nASC_RAIL 0 -10 10 0\nB_TIME 0 -10 10 0\n"
-                       "B_COST 0 -10 10 0\nB_MALE_CAR 0 -10 10 0\nB_INC_BUS 0 -10 10 0\nB_INC_RAIL 0 -10 10 0\n"
-                       "B_AGE_RAIL 0 -10 10 0\n[Utilities]\n"
-                       "1 Car av1 ASC_CAR * one + B_TIME * tt1 + B_COST * c1 + B_MALE_CAR * male\n"
-                       "2 Bus av2 ASC_BUS * one + B_TIME * tt2 + B_COST * c2 + B_INC_BUS * inc\n"
-                       "3 Rail av3 ASC_RAIL * one + B_TIME * tt3 + B_COST * c3 + B_INC_RAIL * inc + B_AGE_RAIL * age\n"
-                       "[Expressions]\none = 1\n[Model]\n";
-    return text + (nested ? "$NL\n[NLNests]\nPUBLIC 1 1 10 0 2 3\nPRIVATE 1 1 10 1 1\n" : "$MNL\n");
+                       "ASC_CAR 0 -10 10 1\nASC_BUS 0 -10 10 0\nASC_RAIL 0 -10 10 0\n";
+    text += nonLinear ? "B_TIME_LOG 0 -10 10 0\nLAMBDA 1 0.05 3 0\n" : "B_TIME 0 -10 10 0\n";
+    text += "B_COST 0 -10 10 0\nB_MALE_CAR 0 -10 10 0\nB_INC_BUS 0 -10 10 0\nB_INC_RAIL 0 -10 10 0\n"
+            "B_AGE_RAIL 0 -10 10 0\n[Utilities]\n";
+    const std::string heads[3] = {"1 Car av1 ASC_CAR * one", "2 Bus av2 ASC_BUS * one", "3 Rail av3 ASC_RAIL * one"};
+    const std::string tails[3] = {" + B_MALE_CAR * male", " + B_INC_BUS * inc", " + B_INC_RAIL * inc + B_AGE_RAIL * age"};
+    const std::string cost = kind == SampleKind::LinearFloor ? "bc" : "c";
+    for (int j = 0; j < 3; ++j) {
+        const std::string k = std::to_string(j + 1);
+        text += heads[j] + (nonLinear ? "" : " + B_TIME * tt" + k + " + B_COST * " + cost + k) + tails[j] + "\n";
+    }
+    if (nonLinear) {
+        text += "[GeneralizedUtilities]\n";
+        for (int j = 1; j <= 3; ++j) {
+            const std::string k = std::to_string(j);
+            text += k + " - exp( B_TIME_LOG ) * tt" + k + " + B_COST * ( c" + k + " ^ LAMBDA - 1 ) / LAMBDA\n";
+        }
+    }
+    text += "[Expressions]\none = 1\n";
+    if (kind == SampleKind::LinearFloor)
+        for (int j = 1; j <= 3; ++j)
+            text += "bc" + std::to_string(j) + " = ( c" + std::to_string(j) + " ^ 0.5 - 1 ) / 0.5\n";
+    text += "[Model]\n";
+    return text + (kind == SampleKind::Nested ? "$NL\n[NLNests]\nPUBLIC 1 1 10 0 2 3\nPRIVATE 1 1 10 1 1\n" : "$MNL\n");
 }
 
 } // namespace enginebench

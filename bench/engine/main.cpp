@@ -1,11 +1,13 @@
 // quillbrook-engine-bench: the built-in engine on synthetic samples of growing size.
 //
 // For multinomial logit samples of about 4,000, 180,000 and 1,000,000 observations (3
-// alternatives, 8 parameters, about 200 bytes a row) and a nested logit sample, it times a whole
+// alternatives, 8 parameters, about 200 bytes a row), a nested logit sample and a non-linear
+// multinomial logit one (a lognormal-type time coefficient, a Box-Cox cost), it times a whole
 // run of the engine as the front end starts it, measures its peak memory, times the floor (only
-// reading and parsing the same data file, in this process, with the engine's own reader), and,
-// where Biogeme's reference build is present beside the project, times it once on the same files.
-// It prints the figures and each ratio beside its target.
+// reading and parsing the same data file, in this process, with the engine's own reader; for the
+// non-linear model also the same model written with linear utilities, its non-linear part fixed),
+// and, where Biogeme's reference build is present beside the project, times it once on the same
+// files. It prints the figures and each ratio beside its target.
 //
 // Then the mixed logit cases of MixedBench.h.
 //
@@ -40,6 +42,7 @@ struct Options {
     int runs = 3;
     std::vector<std::size_t> sizes{4000, 180000, 1000000};
     std::size_t nestedSize = 180000;
+    std::size_t nonLinearSize = 180000;
     bool reference = true;
     bool mixedOnly = false;
 };
@@ -53,8 +56,9 @@ struct Figures {
     double baselineMegabytes = 0.0; // the engine's peak on a sample of a few rows
     std::optional<double> finalLogLikelihood;
     std::optional<double> referenceSeconds, referenceLogLikelihood;
+    std::optional<double> linearFloorSeconds; // the non-linear model's, written linearly
     bool large = false;
-    bool nested = false;
+    enginebench::SampleKind kind = enginebench::SampleKind::Logit;
 };
 
 Options parse(int argc, char **argv)
@@ -103,7 +107,9 @@ std::optional<double> finalLogLikelihood(const fs::path &report)
 double parseFloor(const std::string &model, const fs::path &data)
 {
     const engine::ModelFile modelFile = engine::readModel(model, "bench.mod");
-    const std::set<std::string> columns = engine::dataColumnsUsed(modelFile);
+    std::vector<std::string> warnings;
+    const engine::ChoiceModel choiceModel = engine::compileModel(modelFile, 1e-5, warnings);
+    const std::set<std::string> columns = engine::dataColumnsUsed(modelFile, choiceModel);
     const auto started = std::chrono::steady_clock::now();
     const engine::DataTable table = engine::readDataFile(data.string(), [&](const std::string &name) { return columns.count(name) > 0; });
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -116,8 +122,8 @@ double parseFloor(const std::string &model, const fs::path &data)
 double baselineMegabytes(const fs::path &directory)
 {
     fs::create_directories(directory);
-    enginebench::writeSample((directory / "bench.dat").string(), 50, false, 1u);
-    engine::writeWholeFile((directory / "bench.mod").string(), enginebench::modelText(false));
+    enginebench::writeSample((directory / "bench.dat").string(), 50, enginebench::SampleKind::Logit, 1u);
+    engine::writeWholeFile((directory / "bench.mod").string(), enginebench::modelText(enginebench::SampleKind::Logit));
     const enginebench::ChildRun child = enginebench::runChild(QUILLBROOK_ENGINE, {"bench", "bench.dat"},
                                                               directory.string(), "engine.out");
     if (child.exitStatus != 0)
@@ -125,25 +131,40 @@ double baselineMegabytes(const fs::path &directory)
     return double(child.peakBytes) / 1e6;
 }
 
-Figures measure(const std::string &label, std::size_t rows, bool nested, const Options &options, const fs::path &directory)
+Figures measure(const std::string &label, std::size_t rows, enginebench::SampleKind kind, const Options &options,
+                const fs::path &directory)
 {
+    using enginebench::SampleKind;
     Figures figures;
     figures.label = label;
     figures.rows = rows;
     figures.large = rows >= 100000;
-    figures.nested = nested;
+    figures.kind = kind;
     fs::create_directories(directory);
     const fs::path data = directory / "bench.dat";
     std::fprintf(stderr, "  %s: making %zu rows\n", label.c_str(), rows);
-    enginebench::writeSample(data.string(), rows, nested, 20261216u + unsigned(rows));
+    enginebench::writeSample(data.string(), rows, kind, 20261216u + unsigned(rows));
     figures.fileMegabytes = double(fs::file_size(data)) / 1e6;
-    const std::string model = enginebench::modelText(nested);
+    const std::string model = enginebench::modelText(kind);
     engine::writeWholeFile((directory / "bench.mod").string(), model);
+    const fs::path linear = directory / "linear";
+    if (kind == SampleKind::NonLinear) {
+        fs::create_directories(linear);
+        engine::writeWholeFile((linear / "bench.mod").string(), enginebench::modelText(SampleKind::LinearFloor));
+        fs::create_symlink(data, linear / "bench.dat");
+    }
 
-    std::vector<double> engineTimes, floorTimes;
+    std::vector<double> engineTimes, floorTimes, linearTimes;
     for (int run = 0; run < options.runs; ++run) {
         // Interleaved, so that both sides see the same machine.
         floorTimes.push_back(parseFloor(model, data));
+        if (kind == SampleKind::NonLinear) {
+            const enginebench::ChildRun floor = enginebench::runChild(QUILLBROOK_ENGINE, {"bench", "bench.dat"},
+                                                                      linear.string(), "engine.out");
+            if (floor.exitStatus != 0)
+                throw std::runtime_error(label + ": the engine failed, see " + (linear / "bench.log").string());
+            linearTimes.push_back(floor.seconds);
+        }
         const enginebench::ChildRun child = enginebench::runChild(QUILLBROOK_ENGINE, {"bench", "bench.dat"},
                                                                   directory.string(), "engine.out");
         if (child.exitStatus != 0)
@@ -153,6 +174,8 @@ Figures measure(const std::string &label, std::size_t rows, bool nested, const O
     }
     figures.engineSeconds = median(engineTimes);
     figures.floorSeconds = median(floorTimes);
+    if (!linearTimes.empty())
+        figures.linearFloorSeconds = median(linearTimes);
     figures.finalLogLikelihood = finalLogLikelihood(directory / "bench.rep");
 
     if (options.reference && fs::exists(REFERENCE_ENGINE)) {
@@ -189,11 +212,12 @@ struct Target {
 void print(const std::vector<Figures> &all)
 {
     std::printf("\n## Built-in engine\n\n");
-    std::printf("| sample | rows | file, MB | engine, s | parse floor, s | peak memory, MB (engine alone) | final LL | reference, s | reference LL |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|\n");
+    std::printf("| sample | rows | file, MB | engine, s | parse floor, s | linear floor, s | peak memory, MB (engine alone) | final LL | reference, s | reference LL |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
     for (const Figures &f : all) {
-        std::printf("| %s | %zu | %.1f | %.3f | %.3f | %.1f (%.1f) | %s | %s | %s |\n", f.label.c_str(), f.rows,
-                    f.fileMegabytes, f.engineSeconds, f.floorSeconds, f.peakMegabytes, f.baselineMegabytes,
+        std::printf("| %s | %zu | %.1f | %.3f | %.3f | %s | %.1f (%.1f) | %s | %s | %s |\n", f.label.c_str(), f.rows,
+                    f.fileMegabytes, f.engineSeconds, f.floorSeconds,
+                    f.linearFloorSeconds ? fixed3(*f.linearFloorSeconds).c_str() : "—", f.peakMegabytes, f.baselineMegabytes,
                     f.finalLogLikelihood ? fixed3(*f.finalLogLikelihood).c_str() : "—",
                     f.referenceSeconds ? fixed3(*f.referenceSeconds).c_str() : "absent",
                     f.referenceLogLikelihood ? fixed3(*f.referenceLogLikelihood).c_str() : "—");
@@ -201,10 +225,15 @@ void print(const std::vector<Figures> &all)
 
     std::vector<Target> targets;
     for (const Figures &f : all) {
-        if (f.large && !f.nested)
+        const bool nonLinear = f.kind == enginebench::SampleKind::NonLinear;
+        if (f.large && f.kind == enginebench::SampleKind::Logit)
             targets.push_back({f.label + ": engine ÷ parse floor", f.engineSeconds / f.floorSeconds, 3.0});
+        if (nonLinear)
+            targets.push_back({f.label + ": engine ÷ linear floor", *f.linearFloorSeconds > 0.0
+                                   ? std::optional<double>(f.engineSeconds / *f.linearFloorSeconds) : std::nullopt, 2.0});
         targets.push_back({f.label + ": engine ÷ reference", f.referenceSeconds
-                               ? std::optional<double>(f.engineSeconds / *f.referenceSeconds) : std::nullopt, 0.2});
+                               ? std::optional<double>(f.engineSeconds / *f.referenceSeconds) : std::nullopt,
+                           nonLinear ? 0.1 : 0.2});
         // The engine's own footprint is a fixed cost, not the sample's: only the growth over it counts.
         targets.push_back({f.label + ": (peak − engine alone) ÷ file",
                            (f.peakMegabytes - f.baselineMegabytes) / f.fileMegabytes, 1.5});
@@ -241,9 +270,14 @@ int main(int argc, char **argv)
         const double baseline = baselineMegabytes(directory / "baseline");
         if (!options.mixedOnly) {
             std::vector<Figures> all;
+            using enginebench::SampleKind;
             for (std::size_t rows : options.sizes)
-                all.push_back(measure("MNL " + std::to_string(rows / 1000) + "k", rows, false, options, directory / ("mnl" + std::to_string(rows))));
-            all.push_back(measure("NL " + std::to_string(options.nestedSize / 1000) + "k", options.nestedSize, true, options, directory / "nl"));
+                all.push_back(measure("MNL " + std::to_string(rows / 1000) + "k", rows, SampleKind::Logit, options,
+                                      directory / ("mnl" + std::to_string(rows))));
+            all.push_back(measure("NL " + std::to_string(options.nestedSize / 1000) + "k", options.nestedSize,
+                                  SampleKind::Nested, options, directory / "nl"));
+            all.push_back(measure("non-linear MNL " + std::to_string(options.nonLinearSize / 1000) + "k",
+                                  options.nonLinearSize, SampleKind::NonLinear, options, directory / "nonlinear"));
             for (Figures &f : all)
                 f.baselineMegabytes = baseline;
             print(all);

@@ -41,16 +41,15 @@ void addExpressionNames(const Expr *expr, NamesUsed &used)
         addExpressionNames(arg.get(), used);
 }
 
-NamesUsed namesUsed(const ModelFile &modelFile)
+NamesUsed namesUsed(const ModelFile &modelFile, const ChoiceModel &model)
 {
     NamesUsed used;
-    for (const UtilityEntry &utility : modelFile.utilities) {
-        used.all.emplace(utility.availability, utility.pos);
-        for (const UtilityTerm &term : utility.terms) {
-            used.all.emplace(term.variable, term.pos);
-            used.attributes.insert(term.variable);
-        }
+    for (size_t i = 0; i < model.variables.size(); ++i) {
+        used.all.emplace(model.variables[i], model.variableUses[i]);
+        used.attributes.insert(model.variables[i]);
     }
+    for (const UtilityEntry &utility : modelFile.utilities)
+        used.all.emplace(utility.availability, utility.pos);
     addExpressionNames(modelFile.choice.get(), used);
     addExpressionNames(modelFile.exclude.get(), used);
     addExpressionNames(modelFile.weight.get(), used);
@@ -122,7 +121,7 @@ AttributeSummary summarise(const std::string &name, const Column &values, double
 class SampleBuilder {
 public:
     SampleBuilder(const ModelFile &modelFile, const ChoiceModel &model, DataTable &data, double missingValue)
-        : modelFile_(modelFile), model_(model), data_(data), missing_(missingValue), used_(namesUsed(modelFile))
+        : modelFile_(modelFile), model_(model), data_(data), missing_(missingValue), used_(namesUsed(modelFile, model))
     {
         sample_.rowsInFile = data.rows;
     }
@@ -161,9 +160,11 @@ public:
         if (kept == 0)
             throw EngineError("No data in the sample: every row of the data file is excluded");
         countGroups(groups);
+        readScales(groups);
         checkUtilityVariables();
         if (modelFile_.panel)
             bringIndividualsTogether(individualIds);
+        sample_.lineOfRow = std::move(data_.lineOfRow); // the last use of the data's
         return std::move(sample_);
     }
 
@@ -270,6 +271,21 @@ private:
         }
     }
 
+    void readScales(const Column &groups)
+    {
+        if (!model_.scaled())
+            return;
+        const std::map<long, int> scaleOf(model_.scales.begin(), model_.scales.end());
+        sample_.scaleParameter.resize(groups.size());
+        for (size_t i = 0; i < groups.size(); ++i) {
+            const auto scale = scaleOf.find(long(groups[i]));
+            if (scale == scaleOf.end())
+                throw EngineError("Group " + formatGeneral(groups[i]) + " at " + rowText(data_, i)
+                                  + " has no scale in [Scale]; give each group of [Group] its scale there");
+            sample_.scaleParameter[i] = scale->second;
+        }
+    }
+
     // An attribute the likelihood multiplies must be a number wherever its alternative can be chosen.
     void checkUtilityVariables() const
     {
@@ -308,6 +324,8 @@ private:
         permute(sample_.chosen, individuals.order);
         if (!sample_.weights.empty())
             permute(sample_.weights, individuals.order);
+        if (!sample_.scaleParameter.empty())
+            permute(sample_.scaleParameter, individuals.order);
         permute(data_.lineOfRow, individuals.order);
         sample_.individualBegin = std::move(individuals.begin);
         sample_.individualIds = std::move(individuals.ids);
@@ -329,13 +347,13 @@ private:
 
 } // namespace
 
-std::set<std::string> dataColumnsUsed(const ModelFile &modelFile)
+std::set<std::string> dataColumnsUsed(const ModelFile &modelFile, const ChoiceModel &model)
 {
     std::set<std::string> defined;
     for (const ExpressionDef &definition : modelFile.expressions)
         defined.insert(definition.name);
     std::set<std::string> columns;
-    for (const auto &[name, pos] : namesUsed(modelFile).all)
+    for (const auto &[name, pos] : namesUsed(modelFile, model).all)
         if (!defined.count(name))
             columns.insert(name);
     return columns;

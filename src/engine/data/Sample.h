@@ -31,6 +31,8 @@ struct Sample {
     // individualBegin[i] .. individualBegin[i + 1] - 1. Empty otherwise: each row is an individual.
     std::vector<size_t> individualBegin;
     std::vector<double> individualIds; // the id of each individual, with [PanelData]
+    std::vector<std::int32_t> scaleParameter;    // per row, empty when the model is not scaled
+    std::vector<size_t> lineOfRow;               // of the data file, for messages
 
     // For the statistics file.
     size_t rowsInFile = 0;
@@ -45,7 +47,7 @@ struct Sample {
 };
 
 // The data columns a model reads, by name (expression names excluded).
-std::set<std::string> dataColumnsUsed(const ModelFile &modelFile);
+std::set<std::string> dataColumnsUsed(const ModelFile &modelFile, const ChoiceModel &model);
 
 Sample buildSample(const ModelFile &modelFile, const ChoiceModel &model, DataTable &data, double missingValue);
 

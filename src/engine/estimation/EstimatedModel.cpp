@@ -16,7 +16,7 @@ void prepareEstimation(EstimatedModel &estimated, const std::string &modelText, 
     for (const std::string &warning : warnings)
         log("Warning: " + warning);
 
-    const std::set<std::string> columns = dataColumnsUsed(estimated.modelFile);
+    const std::set<std::string> columns = dataColumnsUsed(estimated.modelFile, estimated.model);
     DataTable data = readDataFile(dataFile, [&](const std::string &name) { return columns.count(name) > 0; });
     log("Sample: " + dataFile + ", " + std::to_string(data.rows) + " rows");
     estimated.sample = buildSample(estimated.modelFile, estimated.model, data, settings.missingValue);

@@ -2,6 +2,7 @@
 
 #include "LikelihoodFunction.h"
 #include "ParallelBlocks.h"
+#include "StartValueCheck.h"
 #include "ThetaConstraints.h"
 #include "engine/base/EngineError.h"
 #include "engine/base/NumberFormat.h"
@@ -49,9 +50,10 @@ std::optional<double> constantsLogLikelihood(const Sample &sample)
     return sum;
 }
 
-// -L over theta, with its gradient. With an analytic Hessian (multinomial logit) it comes with every
-// value; otherwise the optimiser starts from the BHHH matrix and refines it, and the covariance
-// takes forward differences of the analytic gradient, symmetrised.
+// -L over theta, with its gradient. With an analytic Hessian (the simple multinomial logit) it comes
+// with every value; otherwise the optimiser takes the BHHH matrix at each point until it is near the
+// optimum, then forward differences of the analytic gradient, symmetrised, refined by BFGS updates;
+// the covariance takes those differences at the optimum.
 class Objective {
 public:
     Objective(const ChoiceModel &model, const Sample &sample, const DrawSettings &draws, int threads)
@@ -225,8 +227,10 @@ EstimationResult estimate(const ChoiceModel &model, const Sample &sample, const 
     result.constantsLogLikelihood = constantsLogLikelihood(sample);
 
     const ParameterTable &parameters = model.parameters;
+    checkUtilitiesAtStart(model, sample, parameters.fullValues(parameters.startTheta()));
     OptimizerOptions optimizerOptions = options.optimizer;
     optimizerOptions.quasiNewton = !objective.analytic();
+    optimizerOptions.matrixAtEachPoint = !objective.analytic();
     const std::vector<LinearConstraint> constraints = constraintsOverTheta(model.constraints, parameters);
     const Optimizer optimizer([&](const Eigen::VectorXd &theta, bool withHessian) { return objective(theta, withHessian); },
                               FeasibleRegion(parameters.lowerTheta(), parameters.upperTheta(), constraints),

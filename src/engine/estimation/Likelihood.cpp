@@ -1,10 +1,12 @@
 #include "Likelihood.h"
 
+#include "ChoiceKernels.h"
 #include "ParallelBlocks.h"
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 namespace engine {
 
@@ -33,10 +35,10 @@ Likelihood::Likelihood(const ChoiceModel &model, const Sample &sample, int threa
         terms_.push_back(std::move(terms));
         distinct_.push_back(std::move(distinct));
     }
-    nestsOf_.resize(model.alternatives.size());
-    for (size_t m = 0; m < model.nests.size(); ++m)
-        for (size_t k = 0; k < model.nests[m].members.size(); ++k)
-            nestsOf_[size_t(model.nests[m].members[k].alternative)].push_back({m, k});
+    for (const SharedColumn &column : sample.variables)
+        programInputs_.push_back({column->data(), 1});
+    if (!model.program.empty())
+        programData_ = computeProgramData(model.program, programInputs_, sample.size, int(model.parameters.size()));
 }
 
 namespace {
@@ -145,151 +147,93 @@ void Likelihood::mnlBlock(Partial &out, const Eigen::VectorXd &p, unsigned needs
     }
 }
 
-// Nested and cross-nested logit, G(y) = sum_m (sum_j (a_jm y_j)^mu_m)^(mu / mu_m), nested logit
-// being the case of weights a_jm = 1 with each alternative in one nest. With
-// e_jm = mu_m (ln a_jm + V_j), I_m = ln sum_j exp e_jm, q_jm = exp(e_jm - I_m), A_m = (mu / mu_m) I_m,
-// Q_m = exp(A_m - ln sum_l exp A_l), and T_m = e_im + (mu / mu_m - 1) I_m over the nests m of i,
-//   ln P(i) = ln sum_m exp T_m - ln sum_l exp A_l.
-// With w_m = exp(T_m - ln sum exp T), xbar_m = sum_j q_jm x_j, u_jm = ln a_jm + V_j, ubar_m = sum_j q_jm u_jm:
-//   d/d beta  = sum_m w_m (mu_m x_i + (mu - mu_m) xbar_m) - mu sum_l Q_l xbar_l
-//   d/d mu_m  = w_m (u_im - mu / mu_m^2 I_m + (mu / mu_m - 1) ubar_m) - Q_m (-mu / mu_m^2 I_m + mu / mu_m ubar_m)
-//   d/d mu    = sum_m w_m I_m / mu_m - sum_l Q_l I_l / mu_l
-//   d/d a_jm  = w_m ([j = i] mu_m / a_im + (mu / mu_m - 1) q_jm mu_m / a_jm) - Q_m mu q_jm / a_jm
-void Likelihood::gevBlock(Partial &out, const Eigen::VectorXd &p, unsigned needs, size_t begin, size_t end) const
+// Any utilities: per block of lanes, the raw utilities U_j (linear terms, then the program) and the
+// scale s of each row, V_j = s U_j; the kernel gives ln P and d ln P / d V_j, and the chain rule
+// d ln P / d p = sum_j d ln P / d V_j (s dU_j / dp) + [p = s] sum_j d ln P / d V_j U_j, each row's
+// score a row of one matrix of lanes by parameters. Each line below runs over a block of lanes.
+void Likelihood::generalBlock(Partial &out, const Eigen::VectorXd &p, unsigned needs, size_t begin, size_t end) const
 {
+    using Lanes = Eigen::Map<Eigen::ArrayXd>;
+    using ConstLanes = Eigen::Map<const Eigen::ArrayXd>;
+    constexpr size_t lanes = ProgramRun::lanes;
     const size_t alternatives = terms_.size();
-    const size_t nests = model_.nests.size();
-    const size_t P = size_t(p.size());
-    const double mu = p[model_.mu];
-    std::vector<double> muOf(nests), inclusive(nests), ubar(nests), rootWeight(nests), inNest(nests), utility(alternatives),
-        score(P);
-    std::vector<std::vector<double>> exponent(nests), conditional(nests), logWeight(nests), xbar(nests, std::vector<double>(P));
-    for (size_t m = 0; m < nests; ++m) {
-        muOf[m] = p[model_.nests[m].parameter];
-        const size_t members = model_.nests[m].members.size();
-        exponent[m].resize(members);
-        conditional[m].resize(members);
-        logWeight[m].resize(members);
-        for (size_t k = 0; k < members; ++k) {
-            const int alpha = model_.nests[m].members[k].alpha;
-            logWeight[m][k] = alpha < 0 ? 0.0 : std::log(p[alpha]);
-        }
-    }
-
-    for (size_t n = begin; n < end; ++n) {
+    const bool derivatives = needs & (NeedGradient | NeedBhhh);
+    const bool scaled = !sample_.scaleParameter.empty();
+    ChoiceKernel kernel(model_);
+    kernel.setParameters(p);
+    std::optional<ProgramRun> run;
+    if (!model_.program.empty())
+        run.emplace(model_.program, programInputs_, &programData_);
+    std::vector<double> raw(alternatives * lanes), utility(alternatives * lanes), available(alternatives * lanes),
+        dUtility(alternatives * lanes), seeds(alternatives * lanes), programSeeds(model_.program.outputs.size() * lanes);
+    const Eigen::Index width = Eigen::Index(lanes);
+    Eigen::ArrayXd scale = Eigen::ArrayXd::Ones(width), logP(width), weights = Eigen::ArrayXd::Ones(width), dScale(width);
+    Eigen::MatrixXd scores(width, p.size());
+    for (size_t first = begin; first < end; first += lanes) {
+        const size_t count = std::min(lanes, end - first);
+        const Eigen::Index n = Eigen::Index(count);
+        const auto lanesOf = [&](std::vector<double> &values, size_t j) { return Lanes(values.data() + j * lanes, n); };
+        if (run)
+            run->forward(p, first, count);
+        if (scaled)
+            for (size_t l = 0; l < count; ++l)
+                scale[Eigen::Index(l)] = p[sample_.scaleParameter[first + l]];
+        if (!sample_.weights.empty())
+            weights.head(n) = ConstLanes(sample_.weights.data() + first, n);
         for (size_t j = 0; j < alternatives; ++j) {
-            double v = 0.0;
-            if (sample_.available[j][n])
-                for (const Term &term : terms_[j])
-                    v += p[term.parameter] * term.values[n];
-            utility[j] = v;
-        }
-        // A member counts where it is available and its weight positive; a nest with none drops out.
-        double largestA = minusInfinity;
-        for (size_t m = 0; m < nests; ++m) {
-            const std::vector<NestMember> &members = model_.nests[m].members;
-            double largest = minusInfinity;
-            for (size_t k = 0; k < members.size(); ++k) {
-                const size_t j = size_t(members[k].alternative);
-                exponent[m][k] = sample_.available[j][n] ? muOf[m] * (logWeight[m][k] + utility[j]) : minusInfinity;
-                largest = std::max(largest, exponent[m][k]);
+            Lanes u = lanesOf(raw, j);
+            u.setZero();
+            for (const Term &term : terms_[j])
+                u += p[term.parameter] * ConstLanes(term.values + first, n);
+            if (const int k = model_.alternatives[j].generalized; k >= 0)
+                u += ConstLanes(run->output(size_t(k)), n);
+            const std::uint8_t *flags = sample_.available[j].data() + first;
+            for (size_t l = 0; l < count; ++l) {
+                available[j * lanes + l] = flags[l];
+                utility[j * lanes + l] = flags[l] ? scale[Eigen::Index(l)] * u[Eigen::Index(l)] : minusInfinity;
             }
-            if (largest == minusInfinity) {
-                inclusive[m] = minusInfinity;
-                continue;
-            }
-            double sum = 0.0;
-            for (size_t k = 0; k < members.size(); ++k)
-                sum += conditional[m][k] = std::exp(exponent[m][k] - largest);
-            inclusive[m] = largest + std::log(sum);
-            for (size_t k = 0; k < members.size(); ++k)
-                conditional[m][k] /= sum;
-            largestA = std::max(largestA, mu / muOf[m] * inclusive[m]);
         }
-        double sumA = 0.0;
-        for (size_t m = 0; m < nests; ++m)
-            sumA += rootWeight[m] = inclusive[m] == minusInfinity ? 0.0 : std::exp(mu / muOf[m] * inclusive[m] - largestA);
-        const double logSumA = largestA + std::log(sumA);
-
-        const size_t chosen = size_t(sample_.chosen[n]);
-        double largestT = minusInfinity;
-        for (const auto &[m, k] : nestsOf_[chosen]) {
-            const double t = exponent[m][k] + (mu / muOf[m] - 1.0) * inclusive[m];
-            inNest[m] = t;
-            largestT = std::max(largestT, t);
-        }
-        double sumT = 0.0;
-        for (const auto &[m, k] : nestsOf_[chosen])
-            sumT += inNest[m] = largestT == minusInfinity ? 0.0 : std::exp(inNest[m] - largestT);
-        const double weight = sample_.weightOf(n);
-        out.logLikelihood += weight * (largestT + std::log(sumT) - logSumA);
-        if (!(needs & (NeedGradient | NeedBhhh)))
+        if (derivatives)
+            scores.setZero();
+        const ObservationBlock observations{utility.data(), available.data(), sample_.chosen.data() + first, lanes, count};
+        kernel.logProbabilities(observations, logP.data(), derivatives ? dUtility.data() : nullptr, scores);
+        out.logLikelihood += (weights.head(n) * logP.head(n)).sum();
+        if (!derivatives)
             continue;
-
-        for (size_t m = 0; m < nests; ++m) {
-            rootWeight[m] /= sumA;
-            std::fill(xbar[m].begin(), xbar[m].end(), 0.0);
-            ubar[m] = 0.0;
-            if (inclusive[m] == minusInfinity)
-                continue;
-            const std::vector<NestMember> &members = model_.nests[m].members;
-            for (size_t k = 0; k < members.size(); ++k) {
-                const double q = conditional[m][k];
-                if (q == 0.0)
-                    continue;
-                const size_t j = size_t(members[k].alternative);
-                ubar[m] += q * (logWeight[m][k] + utility[j]);
-                for (const Term &term : terms_[j])
-                    xbar[m][size_t(term.parameter)] += q * term.values[n];
-            }
+        dScale.head(n).setZero();
+        for (size_t j = 0; j < alternatives; ++j) {
+            const Lanes d = lanesOf(dUtility, j);
+            lanesOf(seeds, j) = scale.head(n) * d;
+            // Where the alternative is not available its variables may be anything, infinite too.
+            dScale.head(n) += (lanesOf(available, j) != 0.0).select(d * lanesOf(raw, j), 0.0);
+            const Lanes seed = lanesOf(seeds, j);
+            for (const Term &term : terms_[j])
+                scores.col(term.parameter).head(n).array() += (seed != 0.0).select(seed * ConstLanes(term.values + first, n), 0.0);
         }
-        std::fill(score.begin(), score.end(), 0.0);
-        double dMu = 0.0;
-        for (const auto &[m, k] : nestsOf_[chosen]) {
-            const double w = inNest[m] / sumT;
-            if (w == 0.0)
-                continue;
-            for (const Term &term : terms_[chosen])
-                score[size_t(term.parameter)] += w * muOf[m] * term.values[n];
-            for (size_t a = 0; a < P; ++a)
-                score[a] += w * (mu - muOf[m]) * xbar[m][a];
-            score[size_t(model_.nests[m].parameter)]
-                += w * (logWeight[m][k] + utility[chosen] - mu / (muOf[m] * muOf[m]) * inclusive[m]
-                        + (mu / muOf[m] - 1.0) * ubar[m]);
-            dMu += w * inclusive[m] / muOf[m];
-            const std::vector<NestMember> &members = model_.nests[m].members;
-            for (size_t other = 0; other < members.size(); ++other) {
-                if (members[other].alpha < 0 || conditional[m][other] == 0.0)
-                    continue;
-                const double alpha = p[members[other].alpha];
-                double d = (mu / muOf[m] - 1.0) * conditional[m][other] * muOf[m] / alpha;
-                if (other == k)
-                    d += muOf[m] / alpha;
-                score[size_t(members[other].alpha)] += w * d;
-            }
+        if (scaled)
+            for (size_t l = 0; l < count; ++l)
+                scores(Eigen::Index(l), sample_.scaleParameter[first + l]) += dScale[Eigen::Index(l)];
+        if (run) {
+            for (size_t j = 0; j < alternatives; ++j)
+                if (const int k = model_.alternatives[j].generalized; k >= 0)
+                    std::copy_n(&seeds[j * lanes], count, &programSeeds[size_t(k) * lanes]);
+            run->reverse(programSeeds.data(), count, scores);
         }
-        for (size_t m = 0; m < nests; ++m) {
-            if (inclusive[m] == minusInfinity)
-                continue;
-            const double Q = rootWeight[m];
-            for (size_t a = 0; a < P; ++a)
-                score[a] -= mu * Q * xbar[m][a];
-            score[size_t(model_.nests[m].parameter)] -= Q * (-mu / (muOf[m] * muOf[m]) * inclusive[m] + mu / muOf[m] * ubar[m]);
-            dMu -= Q * inclusive[m] / muOf[m];
-            const std::vector<NestMember> &members = model_.nests[m].members;
-            for (size_t k = 0; k < members.size(); ++k)
-                if (members[k].alpha >= 0 && conditional[m][k] > 0.0)
-                    score[size_t(members[k].alpha)] -= Q * mu * conditional[m][k] / p[members[k].alpha];
+        const auto block = scores.topRows(n);
+        const auto w = weights.head(n).matrix();
+        Eigen::Map<Eigen::VectorXd>(out.gradient.data(), p.size()) += block.transpose() * w;
+        if (needs & NeedBhhh) {
+            const Eigen::MatrixXd weighted = w.asDiagonal() * block;
+            Eigen::Map<Eigen::MatrixXd>(out.bhhh.data(), p.size(), p.size()).selfadjointView<Eigen::Lower>().rankUpdate(
+                weighted.transpose());
         }
-        score[size_t(model_.mu)] += dMu;
-        addScores(out.gradient, out.bhhh, score, weight, needs);
     }
 }
 
 LikelihoodValue Likelihood::evaluate(const Eigen::VectorXd &p, unsigned needs) const
 {
     const size_t P = size_t(p.size());
-    if (model_.kind != ModelKind::MNL)
+    if (!hasAnalyticHessian())
         needs &= ~unsigned(NeedHessian);
     Partial prototype;
     if (needs & (NeedGradient | NeedBhhh | NeedHessian))
@@ -300,10 +244,10 @@ LikelihoodValue Likelihood::evaluate(const Eigen::VectorXd &p, unsigned needs) c
         prototype.bhhh.assign(P * P, 0.0);
 
     const auto partials = runBlocks(sample_.size, threads_, prototype, [&](Partial &out, size_t begin, size_t end) {
-        if (model_.kind == ModelKind::MNL)
+        if (model_.simpleLogit())
             mnlBlock(out, p, needs, begin, end);
         else
-            gevBlock(out, p, needs, begin, end);
+            generalBlock(out, p, needs, begin, end);
     });
 
     LikelihoodValue value;
@@ -322,7 +266,7 @@ LikelihoodValue Likelihood::evaluate(const Eigen::VectorXd &p, unsigned needs) c
             value.bhhh += Eigen::Map<const Eigen::MatrixXd>(partial.bhhh.data(), Eigen::Index(P), Eigen::Index(P));
     }
     // The blocks filled the upper triangle of each row-major matrix, which Eigen's column-major
-    // view sees as the lower one.
+    // view sees as the lower one (the general path fills that lower one directly).
     if (needs & NeedHessian) {
         value.hessian.transposeInPlace();
         mirrorUpper(value.hessian);

@@ -1,8 +1,11 @@
 #pragma once
 // The log likelihood L(p) = sum_n w_n ln P_n(chosen) of a multinomial, nested or cross-nested logit model, with
-// its analytic gradient, the analytic Hessian (multinomial logit) and the BHHH matrix
-// sum_n (w_n g_n)(w_n g_n)', g_n the gradient of ln P_n. All with respect to p, one entry per parameter.
+// its analytic gradient, the analytic Hessian (multinomial logit with linear utilities and no scale) and the
+// BHHH matrix sum_n (w_n g_n)(w_n g_n)', g_n the gradient of ln P_n. All with respect to p, one entry per
+// parameter. Where the model is not defined at p (the log of a negative number, an overflow) the value
+// is not finite, never an error: the optimiser takes it for a failed step.
 
+#include "ProgramRun.h"
 #include "engine/data/Sample.h"
 #include "engine/model/ChoiceModel.h"
 
@@ -13,7 +16,7 @@ namespace engine {
 enum LikelihoodNeeds : unsigned {
     NeedValue = 0,
     NeedGradient = 1,
-    NeedHessian = 2, // multinomial logit only
+    NeedHessian = 2, // the simple multinomial logit only
     NeedBhhh = 4,
 };
 
@@ -28,7 +31,7 @@ class Likelihood {
 public:
     Likelihood(const ChoiceModel &model, const Sample &sample, int threads);
     LikelihoodValue evaluate(const Eigen::VectorXd &p, unsigned needs) const;
-    bool hasAnalyticHessian() const { return model_.kind == ModelKind::MNL; }
+    bool hasAnalyticHessian() const { return model_.simpleLogit(); }
 
 private:
     struct Term {
@@ -38,13 +41,14 @@ private:
     };
     struct Partial;
     void mnlBlock(Partial &out, const Eigen::VectorXd &p, unsigned needs, size_t begin, size_t end) const;
-    void gevBlock(Partial &out, const Eigen::VectorXd &p, unsigned needs, size_t begin, size_t end) const;
+    void generalBlock(Partial &out, const Eigen::VectorXd &p, unsigned needs, size_t begin, size_t end) const;
 
     const ChoiceModel &model_;
     const Sample &sample_;
     std::vector<std::vector<Term>> terms_; // per alternative
     std::vector<std::vector<size_t>> distinct_; // per alternative: its parameters, each once
-    std::vector<std::vector<std::pair<size_t, size_t>>> nestsOf_; // per alternative: (nest, member)
+    std::vector<ProgramInput> programInputs_;
+    ProgramData programData_;
     int threads_;
 };
 

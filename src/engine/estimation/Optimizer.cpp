@@ -23,7 +23,9 @@ namespace engine {
 // the region's edge, and falls to ||s_k|| / 4 when rho_k < 1/4. An unsuccessful step, or an invalid
 // one (f or g not finite at x_k + s_k), stays and sets Delta to ||s_k|| / 4. A useless step, one
 // that promises no decrease (the constraints cut it to nothing), stays and sets Delta to Delta / 4;
-// after a few in a row the Cauchy step along -Z_k Z_k' g_k replaces the model's minimiser.
+// after a few in a row the Cauchy step along -Z_k Z_k' g_k replaces the model's minimiser. On the
+// quasi-Newton path, a few accepted steps in a row that hardly lower f renew the model with the exact
+// Hessian.
 // The run ends only on convergence, max_i |pg_i| max(1, |x_i|) / max(|f_k|, |f_0|) < tolerance with
 // pg = Z_k Z_k' g_k, on the iteration limit, or when Delta falls below the rounding of x.
 namespace {
@@ -36,6 +38,7 @@ constexpr double growFactor = 2.0;
 constexpr double largestRadius = 1e10;
 constexpr double roundOffRadius = 1e-14;  // relative to max(1, ||x||)
 constexpr double decreaseRounding = 1e-13; // relative rounding of f: reductions below it are noise
+constexpr double stalledDecrease = 1e-6;   // relative to max(1, |f|): an accepted step that hardly helps
 
 bool allFinite(const Eigen::MatrixXd &m)
 {
@@ -97,7 +100,7 @@ public:
                 handleUselessStep();
                 continue;
             }
-            ObjectiveValue candidate = o_.evaluate_(step.point, false);
+            ObjectiveValue candidate = o_.evaluate_(step.point, matrixAtEachPoint());
             if (!isFinite(candidate)) {
                 handleInvalidStep(step, std::move(candidate));
                 continue;
@@ -125,6 +128,8 @@ private:
         report();
         return true;
     }
+
+    bool matrixAtEachPoint() const { return o_.options_.quasiNewton && o_.options_.matrixAtEachPoint && !exact_; }
 
     void report() const { progress_({r_.iterations, r_.at.value, r_.at.gradient.norm(), radius_}); }
 
@@ -198,9 +203,13 @@ private:
 
     void handleSuccessfulStep(const Step &step, ObjectiveValue candidate, double ratio)
     {
+        const bool stalled = r_.at.value - candidate.value < stalledDecrease * std::max(1.0, std::fabs(r_.at.value));
+        stalledInARow_ = stalled ? stalledInARow_ + 1 : 0;
         if (o_.options_.quasiNewton) {
-            // The secant updates go on refining the model, also once an exact Hessian has replaced it.
-            candidate.hessian = bfgsUpdate(std::move(r_.at.hessian), step.s, candidate.gradient - r_.at.gradient);
+            // The secant updates go on refining the model, also once an exact Hessian has replaced
+            // it; before, a candidate asked for its own matrix came with it.
+            if (!matrixAtEachPoint())
+                candidate.hessian = bfgsUpdate(std::move(r_.at.hessian), step.s, candidate.gradient - r_.at.gradient);
         } else if (!candidate.hessian.size()) {
             candidate = o_.evaluate_(step.point, true);
             if (!isFinite(candidate)) {
@@ -218,7 +227,18 @@ private:
             radius_ = shrinkFactor * length;
         uselessInARow_ = 0;
         lastFailureInvalid_ = false;
+        renewStalledModel();
         report();
+    }
+
+    void renewStalledModel()
+    {
+        if (!o_.options_.quasiNewton || !o_.exactHessian_
+            || stalledInARow_ < o_.options_.stalledStepsBeforeExactHessian)
+            return;
+        stalledInARow_ = 0;
+        ++r_.renewedHessians;
+        takeExactHessian();
     }
 
     void handleUnsuccessfulStep(const Step &step)
@@ -257,6 +277,7 @@ private:
     double radius_ = 0.0;
     bool exact_;
     int uselessInARow_ = 0;
+    int stalledInARow_ = 0;
     bool lastFailureInvalid_ = false;
 };
 

@@ -45,6 +45,7 @@ struct OptimizerResult {
     int iterations = 0;
     int invalidSteps = 0; // trial points where f or its derivatives were not finite
     int uselessSteps = 0; // steps the bounds and constraints cut to no decrease
+    int renewedHessians = 0; // times the quasi-Newton model was replaced by the exact Hessian after a stall
     OptimizerStop stop = OptimizerStop::Converged;
     ObjectiveValue lastInvalid; // the last trial point's, when it was not finite
     std::string diagnostic;

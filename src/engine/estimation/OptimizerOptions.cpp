@@ -24,6 +24,7 @@ void OptimizerOptions::check() const
     require(exactHessianBelow > 0.0 && exactHessianBelow < 1.0, "exactHessianBelow", "between 0 and 1");
     require(std::isfinite(initialRadius) && initialRadius > 0.0, "initialRadius", "a positive number");
     require(uselessStepsBeforeCauchy >= 1, "uselessStepsBeforeCauchy", "1 or more");
+    require(stalledStepsBeforeExactHessian >= 1, "stalledStepsBeforeExactHessian", "1 or more");
 }
 
 } // namespace engine

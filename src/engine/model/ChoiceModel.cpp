@@ -1,5 +1,6 @@
 #include "ChoiceModel.h"
 
+#include "ExpressionText.h"
 #include "ModelChecks.h"
 #include "engine/base/EngineError.h"
 
@@ -15,6 +16,14 @@ int ChoiceModel::alternativeWithId(long id) const
         if (alternatives[i].id == id)
             return int(i);
     return -1;
+}
+
+bool ChoiceModel::scaled() const
+{
+    for (const auto &[group, parameter] : scales)
+        if (!parameters[size_t(parameter)].fixed || parameters[size_t(parameter)].start != 1.0)
+            return true;
+    return false;
 }
 
 namespace {
@@ -99,6 +108,17 @@ int randomCoefficientOf(ChoiceModel &model, const ModelFile &modelFile, const Ut
     return int(model.random.size() - 1);
 }
 
+// The slot of a variable in ChoiceModel::variables, added when first read.
+int variableSlot(ChoiceModel &model, std::map<std::string, int> &slots, const std::string &name, const SourcePos &usedAt)
+{
+    auto [slot, inserted] = slots.emplace(name, int(model.variables.size()));
+    if (inserted) {
+        model.variables.push_back(name);
+        model.variableUses.push_back(usedAt);
+    }
+    return slot->second;
+}
+
 void addAlternatives(ChoiceModel &model, const ModelFile &modelFile)
 {
     std::vector<const UtilityEntry *> sorted;
@@ -108,6 +128,9 @@ void addAlternatives(ChoiceModel &model, const ModelFile &modelFile)
               [](const UtilityEntry *a, const UtilityEntry *b) { return a->name < b->name; });
 
     std::map<std::string, int> variableIndex;
+    ProgramCompiler compiler(modelFile, model.parameters, [&](const std::string &name, const SourcePos &usedAt) {
+        return variableSlot(model, variableIndex, name, usedAt);
+    });
     for (const UtilityEntry *utility : sorted) {
         Alternative alternative;
         alternative.id = utility->id;
@@ -115,18 +138,23 @@ void addAlternatives(ChoiceModel &model, const ModelFile &modelFile)
         alternative.availability = utility->availability;
         for (const UtilityTerm &term : utility->terms) {
             const int parameter = model.parameters.indexOf(term.beta, ParameterRole::Beta);
-            auto [slot, inserted] = variableIndex.emplace(term.variable, int(model.variables.size()));
-            if (inserted)
-                model.variables.push_back(term.variable);
-            alternative.terms.push_back({parameter, slot->second, randomCoefficientOf(model, modelFile, term)});
+            alternative.terms.push_back({parameter, variableSlot(model, variableIndex, term.variable, term.pos),
+                                         randomCoefficientOf(model, modelFile, term)});
             if (!alternative.termsText.empty())
                 alternative.termsText += " + ";
             alternative.termsText += termText(term);
         }
         if (alternative.termsText.empty())
             alternative.termsText = "$NONE";
+        for (const GeneralizedUtilityEntry &entry : modelFile.generalizedUtilities) {
+            if (entry.id != utility->id)
+                continue;
+            alternative.generalized = compiler.add(*entry.expr);
+            alternative.generalizedText = utilityExpressionText(*entry.expr);
+        }
         model.alternatives.push_back(std::move(alternative));
     }
+    model.program = compiler.finish();
 }
 
 // The coefficient later in name order takes the covariance parameter times the earlier one's draw,
@@ -158,6 +186,9 @@ void checkUnusedParameters(const ChoiceModel &model)
     for (const RandomCoefficient &coefficient : model.random)
         for (const Loading &loading : coefficient.loadings)
             used.insert(loading.parameter);
+    for (const TapeInstruction &instruction : model.program.code)
+        if (instruction.op == TapeOp::Parameter)
+            used.insert(instruction.index);
     std::string unused;
     for (size_t i = 0; i < model.parameters.size(); ++i) {
         const Parameter &parameter = model.parameters[i];
@@ -230,6 +261,22 @@ void addCnlNests(ChoiceModel &model, const ModelFile &modelFile, std::vector<std
                           + orphans + "; they could never be chosen");
 }
 
+// Scale<group> for each group of [Scale], in group order.
+void addScales(ChoiceModel &model, const ModelFile &modelFile, std::vector<std::string> &warnings)
+{
+    std::vector<const ScaleEntry *> sorted;
+    for (const ScaleEntry &entry : modelFile.scales)
+        sorted.push_back(&entry);
+    std::sort(sorted.begin(), sorted.end(), [](const ScaleEntry *a, const ScaleEntry *b) { return a->group < b->group; });
+    for (const ScaleEntry *entry : sorted) {
+        if (entry->value.lower <= 0.0 && !entry->value.fixed)
+            throw EngineError(where(modelFile, entry->pos) + ": the scale of group " + std::to_string(entry->group)
+                              + " may reach zero or below, where the model is not defined; give it a positive lower bound");
+        model.scales.push_back({entry->group, addParameter(model, "Scale" + std::to_string(entry->group),
+                                                           ParameterRole::Scale, entry->value, warnings)});
+    }
+}
+
 void holdNestsEqual(ChoiceModel &model, const ModelFile &modelFile)
 {
     for (const NestEquality &equality : modelFile.nestEqualities) {
@@ -260,12 +307,17 @@ ChoiceModel compileModel(const ModelFile &modelFile, double minimumMu, std::vect
     addAlternatives(model, modelFile);
     addCovariances(model, modelFile, warnings);
     checkUnusedParameters(model);
+    addScales(model, modelFile, warnings);
     model.draws = modelFile.draws;
     model.panel = modelFile.panel.has_value();
     if (model.simulated() && model.kind != ModelKind::MNL)
         throw EngineError(modelFile.fileName + ": random coefficients and [PanelData] are estimated by this engine in"
                           " multinomial logit models ($MNL) only; use Biogeme for a mixed " + modelFile.kindKeyword
                           + " model");
+    if (model.simulated() && !model.simpleLogit())
+        throw EngineError(modelFile.fileName + ": random coefficients and [PanelData] are estimated by this engine with"
+                          " linear utilities and no estimated scale; use Biogeme for a mixed logit with"
+                          " [GeneralizedUtilities] or [Scale]");
     if (model.nested()) {
         addMu(model, modelFile, minimumMu, warnings);
         if (model.kind == ModelKind::NL)

@@ -1,6 +1,7 @@
 #pragma once
 // The model ready to estimate: alternatives in name order, their linear utilities, the nests.
 
+#include "ExpressionProgram.h"
 #include "ModelFile.h"
 #include "ParameterConstraints.h"
 #include "Parameters.h"
@@ -47,6 +48,8 @@ struct Alternative {
     std::string availability;
     std::vector<UtilityTermRef> terms;
     std::string termsText; // "B1 * x1 + B2 * x2", or "$NONE"
+    int generalized = -1;  // its output in ChoiceModel::program; -1: none
+    std::string generalizedText; // as the report prints it
 };
 
 struct NestMember {
@@ -66,7 +69,10 @@ struct ChoiceModel {
     std::vector<Alternative> alternatives; // sorted by name
     std::vector<Nest> nests;
     int mu = -1; // index of the homogeneity parameter, NL and CNL
-    std::vector<std::string> variables; // the names the utility terms multiply, each once
+    std::vector<std::string> variables; // the names the utilities read from the data, each once
+    std::vector<SourcePos> variableUses; // where each is first read
+    ExpressionProgram program; // the generalized utilities, one output each
+    std::vector<std::pair<long, int>> scales; // group id and its scale parameter, by group id
     std::vector<ParameterConstraint> constraints; // of [LinearConstraints]
     std::vector<RandomCoefficient> random;        // in the order of their first use
     std::vector<CoefficientPair> correlated;      // of [ParameterCovariances]
@@ -76,6 +82,9 @@ struct ChoiceModel {
     int alternativeWithId(long id) const; // -1 when none
     bool nested() const { return kind != ModelKind::MNL; }
     bool simulated() const { return !random.empty() || panel; }
+    bool scaled() const; // some scale is estimated or other than 1
+    // Linear utilities, no scale: the multinomial logit whose Hessian has a closed form.
+    bool simpleLogit() const { return kind == ModelKind::MNL && program.empty() && !scaled(); }
 };
 
 // Refuses what this engine does not estimate, checks what the reader cannot (unused parameters,

@@ -37,7 +37,48 @@ const char *symbolOf(ExprOp op)
     }
 }
 
+bool isBinary(const Expr &expr)
+{
+    return expr.args.size() == 2 && expr.op != ExprOp::Max && expr.op != ExprOp::Min;
+}
+
+std::string reportCore(const Expr &expr);
+
+std::string reportOperand(const Expr &expr)
+{
+    return isBinary(expr) ? reportCore(expr) : " " + reportCore(expr) + " ";
+}
+
+std::string reportOperation(const Expr &expr)
+{
+    const char *symbol = expr.op == ExprOp::Pow ? "**" : symbolOf(expr.op);
+    return reportOperand(*expr.args[0]) + " " + symbol + " " + reportOperand(*expr.args[1]);
+}
+
+// A function's operand as a whole expression: a binary operation in it takes no parentheses.
+std::string reportCore(const Expr &expr)
+{
+    switch (expr.op) {
+    case ExprOp::Number: return formatGeneral(expr.value);
+    case ExprOp::Name: return expr.name + " ";
+    case ExprOp::Max:
+    case ExprOp::Min:
+        return std::string(symbolOf(expr.op)) + "(" + utilityExpressionText(*expr.args[0]) + ","
+            + utilityExpressionText(*expr.args[1]) + ")";
+    case ExprOp::Deriv: return "$DERIV(" + utilityExpressionText(*expr.args[0]) + "," + expr.name + ")";
+    default: break;
+    }
+    if (expr.args.size() == 1)
+        return std::string(symbolOf(expr.op)) + "(" + utilityExpressionText(*expr.args[0]) + ")";
+    return "( " + reportOperation(expr) + " )";
+}
+
 } // namespace
+
+std::string utilityExpressionText(const Expr &expr)
+{
+    return isBinary(expr) ? reportOperation(expr) : reportCore(expr);
+}
 
 std::string expressionText(const Expr &expr)
 {

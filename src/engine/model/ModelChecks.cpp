@@ -152,6 +152,19 @@ void checkPanelData(const ModelFile &modelFile, const std::map<std::string, Dist
     }
 }
 
+void checkGeneralizedUtilities(const ModelFile &modelFile)
+{
+    checkUnique(modelFile.generalizedUtilities, [](const GeneralizedUtilityEntry &u) { return std::to_string(u.id); },
+                "Generalized utility of alternative", modelFile);
+    for (const GeneralizedUtilityEntry &entry : modelFile.generalizedUtilities) {
+        bool known = false;
+        for (const UtilityEntry &utility : modelFile.utilities)
+            known = known || utility.id == entry.id;
+        if (!known)
+            throw errorAt(modelFile.fileName, entry.pos, "Alternative " + std::to_string(entry.id) + " is unknown");
+    }
+}
+
 } // namespace
 
 void checkModel(const ModelFile &modelFile, const ReadContext &context)
@@ -167,6 +180,9 @@ void checkModel(const ModelFile &modelFile, const ReadContext &context)
         if (betas.count(use.name) == 0)
             throw errorAt(modelFile.fileName, use.pos, "Parameter " + use.name + " is unknown");
     }
+    checkGeneralizedUtilities(modelFile);
+    checkUnique(modelFile.scales, [](const ScaleEntry &s) { return std::to_string(s.group); }, "Scale of group",
+                modelFile);
     if (modelFile.kind == ModelKind::NL)
         checkNestedLogit(modelFile, context);
     if (modelFile.kind == ModelKind::CNL)

@@ -55,6 +55,20 @@ struct UtilityEntry {
     SourcePos pos;
 };
 
+// id expression: a part of an alternative's utility that may be any expression of the parameters.
+struct GeneralizedUtilityEntry {
+    long id = 0;
+    ExprPtr expr;
+    SourcePos pos;
+};
+
+// group start lower upper status: the scale of every utility of the group's observations.
+struct ScaleEntry {
+    long group = 0;
+    BoundedValue value;
+    SourcePos pos;
+};
+
 struct ExpressionDef {
     std::string name;
     ExprPtr expr;
@@ -125,10 +139,12 @@ struct ModelFile {
     ExprPtr choice;
     std::vector<BetaEntry> betas;
     std::vector<UtilityEntry> utilities;
+    std::vector<GeneralizedUtilityEntry> generalizedUtilities;
     std::vector<ExpressionDef> expressions;
     ExprPtr exclude;
     ExprPtr weight;
     ExprPtr group;
+    std::vector<ScaleEntry> scales;
     std::optional<ModelKind> kind;
     std::string kindKeyword; // as written, e.g. "$NGEV", for messages
     std::optional<BoundedValue> mu;

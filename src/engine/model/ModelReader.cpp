@@ -122,6 +122,8 @@ private:
             list(false, [this] { beta(); });
         } else if (name == "Utilities") {
             list(false, [this] { utility(); });
+        } else if (name == "GeneralizedUtilities") {
+            list(true, [this] { generalizedUtility(); });
         } else if (name == "Expressions") {
             list(true, [this] { expression(); });
         } else if (name == "Model") {
@@ -152,7 +154,7 @@ private:
         } else if (name == "ParameterCovariances") {
             list(true, [this] { covariance(); });
         } else if (name == "Scale") {
-            scale(header);
+            scale();
         } else if (name == "SampleEnum" || name == "IIATest" || name == "ZhengFosgerau") {
             simulationOnly(header);
         } else if (name == "ConstantProduct") {
@@ -330,6 +332,19 @@ private:
         modelFile_.panel = std::move(panel);
     }
 
+    void generalizedUtility()
+    {
+        GeneralizedUtilityEntry entry;
+        entry.pos = cursor_.peek().pos;
+        entry.id = cursor_.expectInteger("an alternative id (an integer)");
+        if (cursor_.atSectionEnd())
+            cursor_.fail("an expression");
+        entry.expr = parseExpression(cursor_);
+        if (!cursor_.atSectionEnd() && !numberAhead())
+            cursor_.fail("an operator, the next alternative or the next section");
+        modelFile_.generalizedUtilities.push_back(std::move(entry));
+    }
+
     void expression()
     {
         if (cursor_.atKeyword("$LOOP"))
@@ -474,20 +489,17 @@ private:
         endOfSection();
     }
 
-    // The canonical form the reference engine writes back carries "[Scale] 1 1 1 1 1": a scale
-    // fixed at one changes nothing, so only other scales make the model unsupported.
-    void scale(const Token &header)
+    void scale()
     {
         if (acceptNone())
             return;
-        bool identity = true;
         while (!cursor_.atSectionEnd()) {
-            cursor_.expectInteger("a group id (an integer)");
-            const BoundedValue value = boundedValue();
-            identity = identity && value.fixed && value.start == 1.0;
+            ScaleEntry entry;
+            entry.pos = cursor_.peek().pos;
+            entry.group = cursor_.expectInteger("a group id (an integer)");
+            entry.value = boundedValue();
+            modelFile_.scales.push_back(entry);
         }
-        if (!identity)
-            modelFile_.unsupported.push_back({"[" + header.text + "]", header.pos});
     }
 
     // Sections for the simulator only, which estimation ignores, as the reference does (the files

@@ -8,7 +8,7 @@
 
 namespace engine {
 
-enum class ParameterRole { Beta, NestCoefficient, Mu, CnlAlpha };
+enum class ParameterRole { Beta, NestCoefficient, Mu, CnlAlpha, Scale };
 
 struct Parameter {
     std::string name;

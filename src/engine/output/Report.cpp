@@ -58,10 +58,10 @@ public:
         out << header() << statistics() << "\n" << identification();
         out << utilityParameters();
         if (c_.model.nested())
-            out << modelParameters() << homogeneity() << "\n";
+            out << homogeneity() << modelParameters() << "\n";
         if (!c_.model.random.empty())
             out << "\n" << randomCoefficientVariances();
-        out << "\n" << ratios() << utilityFunctions() << "\n\n" << correlations() << "\n" << constraints();
+        out << scales() << "\n" << ratios() << utilityFunctions() << "\n\n" << correlations() << "\n" << constraints();
         out << "Smallest singular value of the hessian: " << formatGeneral(c_.result.covariance.smallestSingularValue)
             << "\n\n";
         return out.str();
@@ -331,19 +331,54 @@ private:
         return row;
     }
 
+    // The format's own layout, its robust star in place of the robust p-val(1) cell included.
     std::string homogeneity() const
     {
         const Parameter &mu = parameters_[size_t(c_.model.mu)];
         const double value = c_.result.values[c_.model.mu];
         if (mu.freeIndex < 0 && value == 1.0)
             return "";
-        std::vector<std::string> titles{"Value", "Std err", "t-test(0)", "p-val(0)", "t-test(1)", "p-val(1)", ""};
+        std::vector<std::string> titles{"Value", "Std err", "t-test(0)", "p-val(0)", "t-test (1)", "p-val(1)", ""};
         if (robust_)
             titles.insert(titles.end(), {"Rob. std err", "Rob. t-test(0)", "Rob. p-val(0)", "Rob. t-test(1)",
-                                         "Rob. p-val(1)", ""});
+                                         "Rob. p-val(1)"});
         TextTable table(withoutPValues(titles));
-        table.addRow(nestRow(mu, value, false));
-        return "\n" + titled("Homogeneity parameter (mu)", '*') + table.render();
+        std::vector<std::string> row = nestRow(mu, value, false);
+        if (robust_ && row.size() == 13) {
+            if (!row.back().empty())
+                row[11] = row.back();
+            row.pop_back();
+        }
+        table.addRow(row);
+        return "\n" + titled("Homogeneity parameter (mu)", '*') + table.render() + "\n";
+    }
+
+    std::string scales() const
+    {
+        if (!c_.model.scaled())
+            return "";
+        std::vector<std::string> titles{"Name", "Value", "Std err", "t-test(1)", "p-val(1)", ""};
+        if (robust_)
+            titles.insert(titles.end(), {"Rob. std err", "Rob. t-test(1)", "Rob. p-val(1)", ""});
+        TextTable table(withoutPValues(titles));
+        for (const auto &[group, index] : c_.model.scales) {
+            const Parameter &parameter = parameters_[size_t(index)];
+            const double value = c_.result.values[index];
+            if (const std::string marker = withoutError(parameter); !marker.empty()) {
+                table.addRow({parameter.name, formatSignificant(value), marker});
+                continue;
+            }
+            std::vector<std::string> row{parameter.name, formatSignificant(value)};
+            for (bool robust : {false, true}) {
+                if (robust && !robust_)
+                    break;
+                const double error = standardError(parameter, robust);
+                const TestCells one = test(value - 1.0, error);
+                row.insert(row.end(), {formatSignificant(error), one.t, one.p, star(one.flagged)});
+            }
+            table.addRow(row);
+        }
+        return "\n" + titled("Scale parameters", '*') + table.render() + "\n";
     }
 
     std::string ratios() const
@@ -366,7 +401,8 @@ private:
         std::string text = titled("Utility functions", '*');
         for (const Alternative &alternative : c_.model.alternatives)
             text += std::to_string(alternative.id) + "\t" + alternative.name + "\t" + alternative.availability + "\t"
-                + alternative.termsText + "\n";
+                + alternative.termsText
+                + (alternative.generalizedText.empty() ? "" : " + " + alternative.generalizedText) + "\n";
         return text;
     }
 

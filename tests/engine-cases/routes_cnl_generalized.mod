@@ -1,0 +1,51 @@
+// Cross-nested logit with weights, an estimated mu, a generalized utility (a lognormal time
+// coefficient) and a scale per segment, for the derivatives' tests.
+[Choice]
+choice
+[Beta]
+ASC1  0 -10 10 1
+ASC2  0 -10 10 0
+ASC3  0 -10 10 0
+ASC4  0 -10 10 0
+ASC5  0 -10 10 0
+B_T   0 -10 10 0
+B_C   0 -10 10 0
+[Utilities]
+1 R1 one ASC1 * one + B_C * c1
+2 R2 one ASC2 * one + B_C * c2
+3 R3 one ASC3 * one + B_C * c3
+4 R4 one ASC4 * one + B_C * c4
+5 R5 av5 ASC5 * one + B_C * c5
+[GeneralizedUtilities]
+1 - exp( B_T ) * t1
+2 - exp( B_T ) * t2
+3 - exp( B_T ) * t3
+4 - exp( B_T ) * t4
+5 - exp( B_T ) * t5
+[Expressions]
+one = 1
+w = 0.5 + 0.25 * seg
+[Weight]
+w
+[Group]
+seg
+[Scale]
+1 1 1 1 1
+2 1 0.1 10 0
+3 1 0.1 10 0
+4 1 0.1 10 0
+[Model]
+$CNL
+[Mu]
+1 0.5 1 0
+[CNLNests]
+NORTH  1.5 1 10 0
+SOUTH  1.5 1 10 0
+[CNLAlpha]
+R1 NORTH  1   0 1 1
+R2 NORTH  0.5 0 1 0
+R2 SOUTH  0.5 0 1 0
+R3 SOUTH  1   0 1 1
+R4 SOUTH  1   0 1 1
+R5 NORTH  0.5 0 1 0
+R5 SOUTH  0.5 0 1 0
