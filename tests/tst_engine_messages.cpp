@@ -132,10 +132,6 @@ private slots:
             << data << noPar
             << "m.mod:17:1: [ParameterCovariances] correlates two different random coefficients, both drawn per"
                " individual of [PanelData] or both per observation";
-        QTest::newRow("mixed nested logit")
-            << replaced(mixed, "$MNL", "$NL\n[NLNests]\nN 1 1 10 0 1 2") << data << noPar
-            << "m.mod: random coefficients and [PanelData] are estimated by this engine in multinomial logit models"
-               " ($MNL) only; use Biogeme for a mixed $NL model";
         QTest::newRow("no data file") << kModel << QByteArray() << noPar << "Cannot open data file d.dat";
         QTest::newRow("divide by zero") << replaced(kModel, "one = 1", "one = 1\nz = 1 / ( x + 3 )")
                                                .replace("B_X * x", "B_X * z")

@@ -496,6 +496,14 @@ private slots:
         QTest::newRow("panel, halton") << true << "HALTON" << QByteArray();
         QTest::newRow("panel, weights") << true << "MLHS" << QByteArray("[Weight]\n1 + ( ID % 3 )\n");
         QTest::newRow("panel, correlated") << true << "HALTON" << QByteArray(correlated).replace("BC_BC_S BT_BT_S", "BT_BT_S BC_BC_S");
+        // Mixtures of nested and cross-nested logit, their nests' and mu's derivatives with them.
+        QTest::newRow("nested, cross-section") << false << "MLHS" << QByteArray("$NL\n[NLNests]\nA 1 1 1 1 1\nB 1.6 1 10 0 2 3\n");
+        QTest::newRow("nested, panel, weights")
+            << true << "PSEUDO" << QByteArray("$NL\n[NLNests]\nA 1.3 1 10 0 1 2\nB 1 1 1 1 3\n[Weight]\n1 + ( ID % 3 )\n");
+        QTest::newRow("cross-nested, estimated mu")
+            << false << "HALTON"
+            << QByteArray("$CNL\n[Mu]\n1.2 0.5 2 0\n[CNLNests]\nA 1.5 1 10 0\nB 1.2 1 10 0\n[CNLAlpha]\nA1 A 1 0 1 1\n"
+                          "A2 A 0.4 0 1 0\nA2 B 0.6 0 1 0\nA3 B 1 0 1 1\n");
     }
 
     void gradientIsExact()
@@ -505,7 +513,9 @@ private slots:
         QFETCH(QByteArray, extra);
         Truth truth;
         truth.costSd = 0.3;
-        QByteArray model = modelText(true, panel, 40, extra);
+        QByteArray model = modelText(true, panel, 40, extra.startsWith('$') ? QByteArray() : extra);
+        if (extra.startsWith('$'))
+            model.replace("$MNL\n", extra);
         // A uniform coefficient beside the normal one, where none is correlated.
         if (!extra.contains("Covariances"))
             model.replace("BC [ BC_S ]", "BC { BC_S }");
@@ -527,7 +537,9 @@ private slots:
                      qPrintable(QStringLiteral("%1: %2 against %3").arg(k).arg(at.gradient[k]).arg(difference)));
         }
         QVERIFY(at.bhhh.isApprox(at.bhhh.transpose()));
-        QVERIFY(at.bhhh.ldlt().isPositive());
+        // A sum of outer products: positive semi-definite, up to rounding.
+        const Eigen::VectorXd eigenvalues = Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd>(at.bhhh).eigenvalues();
+        QVERIFY(eigenvalues.minCoeff() > -1e-12 * eigenvalues.maxCoeff());
     }
 
     // Fixed blocks summed in order: 1, 2 or 8 threads give the same bits.

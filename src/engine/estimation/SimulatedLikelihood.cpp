@@ -1,11 +1,13 @@
 #include "SimulatedLikelihood.h"
 
+#include "ChoiceKernels.h"
 #include "ParallelBlocks.h"
 #include "VectorExp.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace engine {
 
@@ -21,6 +23,10 @@ struct SimulatedLikelihood::Workspace {
     std::vector<double> largest, sum;
     std::vector<double> logProduct; // sum over the individual's observations of ln P_n, per draw
     std::vector<double> scores;     // parameter by parameter: the sum of d ln P_n / dp, per draw
+    // For a nested or cross-nested kernel: the draws as its lanes.
+    std::optional<ChoiceKernel> kernel;
+    std::vector<double> available, dUtility;
+    std::vector<std::int32_t> chosen;
 };
 
 namespace {
@@ -147,15 +153,34 @@ void SimulatedLikelihood::logit(Workspace &w, bool gradient, size_t n) const
     }
 }
 
-// d ln P_n / dp from d ln P_n / d V_j (in place of the utilities): d V_j / d p_t = x_t, and for a
-// random coefficient d beta / d mean = 1, d beta / d loading_l = z_l,r.
-void SimulatedLikelihood::chainToParameters(Workspace &w, size_t n, size_t individual) const
+// The nested and cross-nested kernel over the draws as lanes: ln P_n added to the draws' sums, its
+// derivatives with respect to the nests' own parameters to the scores, and d ln P_n / d V_j kept.
+void SimulatedLikelihood::generalisedExtremeValue(Workspace &w, bool gradient, size_t n) const
+{
+    const size_t R = draws_;
+    for (size_t j = 0; j < terms_.size(); ++j) {
+        const bool available = sample_.available[j][n];
+        std::fill(&w.available[j * R], &w.available[j * R] + R, available ? 1.0 : 0.0);
+        if (!available)
+            std::fill(&w.utility[j * R], &w.utility[j * R] + R, -std::numeric_limits<double>::infinity());
+    }
+    std::fill(w.chosen.begin(), w.chosen.end(), sample_.chosen[n]);
+    Eigen::Map<Eigen::MatrixXd> scores(w.scores.data(), Eigen::Index(R), Eigen::Index(w.scores.size() / R));
+    w.kernel->logProbabilities({w.utility.data(), w.available.data(), w.chosen.data(), R, R}, w.sum.data(),
+                               gradient ? w.dUtility.data() : nullptr, scores);
+    for (size_t r = 0; r < R; ++r)
+        w.logProduct[r] += w.sum[r];
+}
+
+// d ln P_n / dp from d ln P_n / d V_j: d V_j / d p_t = x_t, and for a random coefficient
+// d beta / d mean = 1, d beta / d loading_l = z_l,r.
+void SimulatedLikelihood::chainToParameters(Workspace &w, const double *derivatives, size_t n, size_t individual) const
 {
     const size_t R = draws_;
     for (size_t j = 0; j < terms_.size(); ++j) {
         if (!sample_.available[j][n])
             continue;
-        const double *e = &w.utility[j * R];
+        const double *e = &derivatives[j * R];
         for (const Term &term : terms_[j]) {
             const double x = term.values[n];
             double *g = &w.scores[size_t(term.parameter) * R];
@@ -186,8 +211,15 @@ void SimulatedLikelihood::individuals(Partial &out, const Eigen::VectorXd &p, un
     w.largest.resize(R);
     w.sum.resize(R);
     w.logProduct.resize(R);
-    if (gradient)
+    if (gradient || model_.nested())
         w.scores.resize(P * R);
+    if (model_.nested()) {
+        w.kernel.emplace(model_);
+        w.kernel->setParameters(p);
+        w.available.resize(terms_.size() * R);
+        w.dUtility.resize(terms_.size() * R);
+        w.chosen.resize(R);
+    }
     Eigen::VectorXd score = Eigen::VectorXd::Zero(Eigen::Index(P));
     for (size_t i = begin; i < end; ++i) {
         const size_t first = sample_.individualBegin.empty() ? i : sample_.individualBegin[i];
@@ -197,9 +229,12 @@ void SimulatedLikelihood::individuals(Partial &out, const Eigen::VectorXd &p, un
             std::fill(w.scores.begin(), w.scores.end(), 0.0);
         for (size_t n = first; n < last; ++n) {
             utilities(w, p, n, i);
-            logit(w, gradient, n);
+            if (w.kernel)
+                generalisedExtremeValue(w, gradient, n);
+            else
+                logit(w, gradient, n);
             if (gradient)
-                chainToParameters(w, n, i);
+                chainToParameters(w, w.kernel ? w.dUtility.data() : w.utility.data(), n, i);
         }
 
         const double most = *std::max_element(w.logProduct.begin(), w.logProduct.end());

@@ -1,5 +1,6 @@
 #pragma once
-// The simulated log likelihood of a multinomial logit with random coefficients, over R draws:
+// The simulated log likelihood of a multinomial, nested or cross-nested logit with random coefficients,
+// over R draws:
 //   L(p) = sum_i w_i ln( (1/R) sum_r prod_{n of i} P_n(chosen | beta_r) ),
 // i an individual of [PanelData] (each observation its own individual otherwise). A coefficient
 // listed in [PanelData] takes one draw per individual, any other one per observation. With its
@@ -38,7 +39,8 @@ private:
     // The three steps of one observation n of an individual, over the draws.
     void utilities(Workspace &work, const Eigen::VectorXd &p, size_t n, size_t individual) const;
     void logit(Workspace &work, bool gradient, size_t n) const;
-    void chainToParameters(Workspace &work, size_t n, size_t individual) const;
+    void generalisedExtremeValue(Workspace &work, bool gradient, size_t n) const;
+    void chainToParameters(Workspace &work, const double *derivatives, size_t n, size_t individual) const;
 
     const ChoiceModel &model_;
     const Sample &sample_;

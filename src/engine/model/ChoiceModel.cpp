@@ -310,11 +310,7 @@ ChoiceModel compileModel(const ModelFile &modelFile, double minimumMu, std::vect
     addScales(model, modelFile, warnings);
     model.draws = modelFile.draws;
     model.panel = modelFile.panel.has_value();
-    if (model.simulated() && model.kind != ModelKind::MNL)
-        throw EngineError(modelFile.fileName + ": random coefficients and [PanelData] are estimated by this engine in"
-                          " multinomial logit models ($MNL) only; use Biogeme for a mixed " + modelFile.kindKeyword
-                          + " model");
-    if (model.simulated() && !model.simpleLogit())
+    if (model.simulated() && (!model.program.empty() || model.scaled()))
         throw EngineError(modelFile.fileName + ": random coefficients and [PanelData] are estimated by this engine with"
                           " linear utilities and no estimated scale; use Biogeme for a mixed logit with"
                           " [GeneralizedUtilities] or [Scale]");
