@@ -713,6 +713,7 @@ private slots:
         QTest::newRow("three normal coefficients") << "mixed_three" << "mixed.dat";
         QTest::newRow("panel, 500 individuals x 8") << "mixed_panel" << "panel.dat";
         QTest::newRow("two correlated coefficients") << "mixed_correlated" << "mixed.dat";
+        QTest::newRow("mixed nested logit") << "mixed_nested" << "mixednl.dat";
     }
 
     void estimatesAgreeWithTheReference()
@@ -736,7 +737,7 @@ private slots:
         for (const auto &[name, figures] : reference.estimates) {
             QVERIFY2(ours.estimates.count(name), name.c_str());
             const double difference = std::fabs(ours.estimates.at(name).first) - std::fabs(figures.first);
-            QVERIFY2(std::fabs(difference) < 0.2 * figures.second,
+            QVERIFY2(std::fabs(difference) <= 0.2 * figures.second, // a fixed one: its std err 0, the same value
                      qPrintable(QStringLiteral("%1: %2 against %3 (std err %4)")
                                     .arg(name.c_str()).arg(ours.estimates.at(name).first).arg(figures.first).arg(figures.second)));
         }
