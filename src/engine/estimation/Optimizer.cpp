@@ -38,7 +38,7 @@ constexpr double growFactor = 2.0;
 constexpr double largestRadius = 1e10;
 constexpr double roundOffRadius = 1e-14;  // relative to max(1, ||x||)
 constexpr double decreaseRounding = 1e-13; // relative rounding of f: reductions below it are noise
-constexpr double stalledDecrease = 1e-10;  // relative to max(1, |f|): an accepted step that hardly helps
+constexpr double stalledDecrease = 1e-6;   // relative to max(1, |f|): an accepted step that hardly helps
 
 bool allFinite(const Eigen::MatrixXd &m)
 {

@@ -25,9 +25,10 @@ struct OptimizerOptions {
     // Steps in a row that the bounds and constraints cut to no model decrease before the Cauchy
     // step (along the projected gradient) is taken in place of the model's minimiser; >= 1.
     int uselessStepsBeforeCauchy = 3;
-    // Quasi-Newton path: accepted steps in a row that lower f by less than 1e-10 of |f| after which
-    // the exact Hessian replaces the updated one again (along a long flat valley the updates can
-    // lose the curvature and the steps shrink to nothing); >= 1.
+    // Quasi-Newton path: accepted steps in a row that lower f by less than 1e-6 of |f| after which
+    // the exact Hessian replaces the model (the BHHH matrix at each point, or the updated one): along
+    // a long flat valley, as where the data do not identify the model, either can lose the
+    // curvature, and the steps crawl for a thousand iterations; >= 1.
     int stalledStepsBeforeExactHessian = 5;
 
     // Throws EngineError naming the first setting out of its range.
