@@ -197,7 +197,7 @@ expect_same "$source_dir/src/ui/resources/icon.svg" "$icons/scalable/apps/quillb
 
 expect_same "$source_dir/demo/default.par" "$data/default.par"
 expect_same "$source_dir/demo/Quillbrook.ini.in" "$data/demo/Quillbrook.ini.in"
-examples="travel.dat travel.mod travel.par travel_nested.mod travel_nested.par"
+examples="travel.dat travel.mod travel.par travel_nested.mod travel_nested.par commute.dat commute_mixed.mod commute_mixed.par"
 for name in $examples; do
     expect_same "$source_dir/demo/project/$name" "$data/demo/project/$name"
 done
@@ -266,20 +266,27 @@ mkdir -p "$tmp/user4/Quillbrook/Biogeme"
 launch HOME="$tmp/user4"
 [ -z "$(ls -A "$tmp/user4/Quillbrook/Biogeme")" ] || fail "the launcher changed an existing Biogeme directory"
 
-# The first start's engine estimates both examples. The expected final log
+# The first start's engine estimates the examples. The expected final log
 # likelihoods come from Biogeme 2.6a on the same files, an independent
-# implementation.
-for model in travel:-261.138 travel_nested:-256.714; do
+# implementation; the mixed logit's draws are not Biogeme's, so its log
+# likelihood agrees within the simulation error at 1000 draws, 0.5.
+for model in travel:travel.dat:-261.138:0 travel_nested:travel.dat:-256.714:0 commute_mixed:commute.dat:-2155.196:0.5; do
     name=${model%%:*}
+    rest=${model#*:}
+    dataname=${rest%%:*}
+    rest=${rest#*:}
+    expected=${rest%%:*}
+    tolerance=${rest#*:}
     mkdir "$tmp/estimate-$name"
     cp "$data/demo/project"/* "$tmp/estimate-$name/"
-    (cd "$tmp/estimate-$name" && "$tmp/user1/Quillbrook/Biogeme/biogeme.exe" "$name" travel.dat) \
+    (cd "$tmp/estimate-$name" && "$tmp/user1/Quillbrook/Biogeme/biogeme.exe" "$name" "$dataname") \
         >"$tmp/estimate-$name.out" 2>&1 || {
         cat "$tmp/estimate-$name.out" >&2
         fail "the built-in engine failed on the example $name"
     }
-    grep -q -F "Final log likelihood: ${model#*:}" "$tmp/estimate-$name/$name.rep" ||
-        fail "the example $name did not estimate to the reference's final log likelihood"
+    final=$(sed -n 's/^ *Final log likelihood: //p' "$tmp/estimate-$name/$name.rep")
+    awk -v a="$final" -v b="$expected" -v t="$tolerance" 'BEGIN { d = a - b; exit !(a != "" && (d < 0 ? -d : d) <= t) }' ||
+        fail "the example $name estimated to $final, not the reference's final log likelihood $expected"
 done
 
 launch HOME="$tmp/user1" QUILLBROOK_HOME="$tmp/elsewhere/work"

@@ -94,8 +94,8 @@ private slots:
                                            << "Parameter B_Y is unknown";
         QTest::newRow("unused parameter") << replaced(kModel, "B_X 0 -10 10 0\n", "B_X 0 -10 10 0\nB_Z 0 -10 10 0\n")
                                           << data << noPar << "Unused parameter(s): B_Z";
-        QTest::newRow("unsupported section") << kModel + "[PanelData]\nid ASC_2\n" << data << noPar
-                                             << "[PanelData] is not estimated by this engine";
+        QTest::newRow("unsupported section") << kModel + "[SelectionBias]\nid ASC_2\n" << data << noPar
+                                             << "[SelectionBias] is not estimated by this engine";
         QTest::newRow("unsupported model") << replaced(kModel, "$MNL", "$BP") << data << noPar
                                            << "model type $BP is not estimated by this engine";
         QTest::newRow("syntax error") << replaced(kModel, "ASC_2 0 -10 10 0", "ASC_2 0 -10 10 0.5") << data << noPar
@@ -103,11 +103,35 @@ private slots:
         // What the model needs is the message, not what the reader could not read.
         QTest::newRow("unsupported section we cannot read")
             << replaced(replaced(kModel, "1 First", "+1 First"), "2 Second", "+2 Second")
-                   + "[PanelData]\nid ASC_2 @ ?\n"
-            << data << noPar << "Error: m.mod:13:1: [PanelData] is not estimated by this engine";
+                   + "[SelectionBias]\nid ASC_2 @ ?\n"
+            << data << noPar << "Error: m.mod:13:1: [SelectionBias] is not estimated by this engine";
         QTest::newRow("unsupported section behind a syntax error")
-            << replaced(kModel, "ASC_2 0 -10 10 0", "ASC_2 0 -10 10 0.5") + "[PanelData]\nid ASC_2\n"
-            << data << noPar << "Error: m.mod:13:1: [PanelData] is not estimated by this engine";
+            << replaced(kModel, "ASC_2 0 -10 10 0", "ASC_2 0 -10 10 0.5") + "[SelectionBias]\nid ASC_2\n"
+            << data << noPar << "Error: m.mod:13:1: [SelectionBias] is not estimated by this engine";
+        // Mixed logit and panel data.
+        const QByteArray mixed = replaced(replaced(kModel, "B_X 0 -10 10 0\n", "B_X 0 -10 10 0\nB_S 1 -10 10 0\n"),
+                                          "B_X * x", "B_X [ B_S ] * x");
+        QTest::newRow("no draws") << kModel + "[Draws]\n0\n" << data << noPar
+                                  << "m.mod:14:1: the number of draws must be at least 1";
+        QTest::newRow("unknown spread") << replaced(kModel, "B_X * x", "B_X [ B_S ] * x") << data << noPar
+                                        << "m.mod:8:34: Parameter B_S is unknown";
+        QTest::newRow("unknown panel coefficient") << mixed + "[PanelData]\nx B_X\n" << data << noPar
+                                                   << "m.mod:15:3: Panel coefficient B_X is unknown";
+        QTest::newRow("panel id not an integer") << mixed + "[PanelData]\nx / 2 B_X_B_S\n" << data << noPar
+                                                 << "The individual's id of [PanelData] is -1.5 at data file line 2;"
+                                                    " it must be an integer";
+        QTest::newRow("panel weight not constant")
+            << mixed + "[Weight]\n1 + ( x > 0 ) * 0.5\n[PanelData]\nav1 B_X_B_S\n" << data << noPar
+            << "The weight is 1.5 at data file line 6 but 1 at line 2, rows of the same individual 1 of [PanelData]:"
+               " the weight of an individual must be constant over its rows";
+        QTest::newRow("unknown draws") << mixed << data << QByteArray("[GEV]\ngevRandomDistrib = \"SOBOL\"\n")
+                                       << "m.par:2: gevRandomDistrib \"SOBOL\" is unknown";
+        QTest::newRow("covariance across panel and observation")
+            << replaced(mixed, "ASC_2 * one", "ASC_2 [ B_S ] * one")
+                   + "[PanelData]\nav1 B_X_B_S\n[ParameterCovariances]\nB_X_B_S ASC_2_B_S 0 -1 1 0\n"
+            << data << noPar
+            << "m.mod:17:1: [ParameterCovariances] correlates two different random coefficients, both drawn per"
+               " individual of [PanelData] or both per observation";
         QTest::newRow("no data file") << kModel << QByteArray() << noPar << "Cannot open data file d.dat";
         QTest::newRow("divide by zero") << replaced(kModel, "one = 1", "one = 1\nz = 1 / ( x + 3 )")
                                                .replace("B_X * x", "B_X * z")
@@ -129,8 +153,10 @@ private slots:
         QTest::newRow("derivative in a generalized utility")
             << kModel + "[GeneralizedUtilities]\n2 $DERIV( B_X * x , x )\n" << data << noPar
             << "m.mod:14:3: $DERIV is not computed by this engine";
-        QTest::newRow("random coefficients") << replaced(kModel, "B_X * x", "B_X [ ASC_2 ] * x") << data << noPar
-                                             << "random coefficients in [Utilities] is not estimated by this engine";
+        QTest::newRow("random coefficients and generalized utilities")
+            << replaced(kModel, "B_X * x", "B_X [ ASC_2 ] * x") + "[GeneralizedUtilities]\n2 B_X * x * x\n" << data << noPar
+            << "m.mod: random coefficients and [PanelData] are estimated by this engine with linear utilities and no"
+               " estimated scale; use Biogeme for a mixed logit with [GeneralizedUtilities] or [Scale]";
         QTest::newRow("non-linear constraints") << kModel + "[NonLinearEqualityConstraints]\nASC_2 * B_X\n" << data
                                                 << noPar << "[NonLinearEqualityConstraints] is not estimated by this engine";
         QTest::newRow("a group without its scale")

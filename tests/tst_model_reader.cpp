@@ -169,6 +169,7 @@ private slots:
     void dosEndOfFile();
     void selfDefinitions();
     void simulationSections();
+    void randomCoefficients();
     void parameterListedTwice();
     void linearConstraints_data();
     void linearConstraints();
@@ -566,8 +567,36 @@ void TestModelReader::errors_data()
         << kBase.mid(kBase.indexOf("[Beta]")) << "m.mod:9:1: the model has no [Choice] section";
     QTest::newRow("unknown parameter") << withLine(8, "2 Bus av2 C * x2") << "m.mod:8:11: Parameter C is unknown";
     QTest::newRow("unknown random parameter")
-        << withLine(8, "2 Bus av2 B [ S ] * x2")
-        << "m.mod:8:13: random coefficients in [Utilities] is not estimated by this engine" + kNotEstimated;
+        << withLine(8, "2 Bus av2 B [ S ] * x2") << "m.mod:8:15: Parameter S is unknown";
+    QTest::newRow("unknown panel coefficient")
+        << withLine(8, "2 Bus av2 B [ ASC ] * x2") + "[PanelData]\nid B_S\n"
+        << "m.mod:12:4: Panel coefficient B_S is unknown: [PanelData] names the random coefficients of [Utilities]"
+           " as MEAN_SPREAD (here B_ASC)";
+    QTest::newRow("panel coefficient by its spread alone")
+        << withLine(8, "2 Bus av2 B [ ASC ] * x2") + "[PanelData]\nid ASC\n"
+        << "m.mod:12:4: Panel coefficient ASC is unknown: [PanelData] names the random coefficients of [Utilities]"
+           " as MEAN_SPREAD (here B_ASC)";
+    QTest::newRow("panel coefficient without random coefficients")
+        << kBase + "[PanelData]\nid B\n"
+        << "m.mod:12:4: Panel coefficient B is unknown: [PanelData] names the random coefficients of [Utilities]"
+           " as MEAN_SPREAD (the model has none)";
+    QTest::newRow("random coefficient normal and uniform")
+        << withLine(8, "2 Bus av2 B [ ASC ] * x2 + B { ASC } * x3")
+        << "m.mod:8:28: Random coefficient B with spread ASC is normal in one term and uniform in another;"
+           " give each its own parameters";
+    QTest::newRow("random coefficient without its spread")
+        << withLine(8, "2 Bus av2 B [ ] * x2") << "m.mod:8:15: expected the name of a standard deviation parameter, found ']'";
+    QTest::newRow("covariance of an unknown coefficient")
+        << withLine(8, "2 Bus av2 B [ ASC ] * x2") + "[ParameterCovariances]\nB_ASC B_S 0 -1 1 0\n"
+        << "m.mod:12:1: Random coefficient B_S of [ParameterCovariances] is unknown: it names the random coefficients"
+           " of [Utilities] as MEAN_SPREAD (here B_ASC)";
+    QTest::newRow("covariance of a uniform coefficient")
+        << withLine(8, "2 Bus av2 B [ ASC ] * x2 + ASC { B } * x3") + "[ParameterCovariances]\nB_ASC ASC_B 0 -1 1 0\n"
+        << "m.mod:12:1: Random coefficient ASC_B is uniform: [ParameterCovariances] correlates normal random"
+           " coefficients only";
+    QTest::newRow("no draws") << kBase + "[Draws]\n0\n" << "m.mod:12:1: the number of draws must be at least 1";
+    QTest::newRow("negative draws") << kBase + "[Draws]\n-5\n" << "m.mod:12:1: the number of draws must be at least 1";
+    QTest::newRow("panel data without an id") << kBase + "[PanelData]\n" << "m.mod:12:1: expected the expression of the individual's id, found end of file";
     QTest::newRow("parameter twice")
         << kBase + "[Beta]\nB 1 0 2 0\n" << "m.mod:12:1: Parameter B is defined more than once (first at 5:1)";
     QTest::newRow("alternative name twice")
@@ -616,11 +645,11 @@ void TestModelReader::errors_data()
 
     // What the engine does not estimate is named before any error of the file, before or after it.
     QTest::newRow("syntax error after a section not estimated")
-        << kBase + "[PanelData]\nid B\n[Beta]\nC 0 0\n"
-        << "m.mod:11:1: [PanelData] is not estimated by this engine" + kNotEstimated;
+        << kBase + "[SelectionBias]\nid B\n[Beta]\nC 0 0\n"
+        << "m.mod:11:1: [SelectionBias] is not estimated by this engine" + kNotEstimated;
     QTest::newRow("syntax error before a section not estimated")
-        << withLine(4, "ASC 0 -10 10 x") + "[ParameterCovariances]\nASC B 0.1 -1 1 0\n"
-        << "m.mod:11:1: [ParameterCovariances] is not estimated by this engine" + kNotEstimated;
+        << withLine(4, "ASC 0 -10 10 x") + "[SNP]\nASC B 0.1 -1 1 0\n"
+        << "m.mod:11:1: [SNP] is not estimated by this engine" + kNotEstimated;
     QTest::newRow("unreadable character and a model type not estimated")
         << withLine(8, "2 Bus av2 B * x2 @") + "\n[Model]\n$NGEV\n"
         << "m.mod:13:1: model type $NGEV is not estimated by this engine" + kNotEstimated;
@@ -644,8 +673,8 @@ void TestModelReader::unsupportedFeatures_data()
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QString>("features");
 
-    QTest::newRow("panel data") << kBase + "[PanelData]\nid B\n" << "[PanelData] at 11:1";
-    QTest::newRow("panel data none") << kBase + "[PanelData]\n$NONE\n" << "";
+    QTest::newRow("selection bias") << kBase + "[SelectionBias]\nid B\n" << "[SelectionBias] at 11:1";
+    QTest::newRow("selection bias none") << kBase + "[SelectionBias]\n$NONE\n" << "";
     QTest::newRow("generalized utilities") << kBase + "[GeneralizedUtilities]\n1 B * x1 * x1\n" << "";
     QTest::newRow("non-linear constraints")
         << kBase + "[NonLinearInequalityConstraints]\nB * ASC <= 1\n" << "[NonLinearInequalityConstraints] at 11:1";
@@ -660,13 +689,12 @@ void TestModelReader::unsupportedFeatures_data()
     // For the simulator only: estimation ignores them, as the reference does.
     QTest::newRow("sample enumeration") << kBase + "[SampleEnum]\n10\n" << QString();
     // Skipped unread, whatever they hold.
-    QTest::newRow("panel data we cannot read") << kBase + "[PanelData]\nid @ B ?\n" << "[PanelData] at 11:1";
+    QTest::newRow("selection bias we cannot read") << kBase + "[SelectionBias]\nid @ B ?\n" << "[SelectionBias] at 11:1";
     QTest::newRow("unknown keyword in a skipped section")
         << kBase + "[SNP]\n$FOO 1 2 99999999999999999999\n" << "[SNP] at 11:1";
-    QTest::newRow("normal random coefficient")
-        << withLine(8, "2 Bus av2 B [ ASC ] * x2") << "random coefficients in [Utilities] at 8:13";
-    QTest::newRow("uniform random coefficient")
-        << withLine(8, "2 Bus av2 B{ASC}*x2") << "random coefficients in [Utilities] at 8:12";
+    QTest::newRow("normal random coefficient") << withLine(8, "2 Bus av2 B [ ASC ] * x2") << "";
+    QTest::newRow("uniform random coefficient and panel data")
+        << withLine(8, "2 Bus av2 B{ASC}*x2") + "[PanelData]\nid * 2 B_ASC\n" << "";
     QTest::newRow("loop")
         << kBase + "[Expressions]\none = 1\n$LOOP {i 1 3 1} y = x1 * 2\n" << "$LOOP in [Expressions] at 13:1";
     QTest::newRow("network gev") << withLine(10, "$NGEV") << "model type $NGEV at 10:1";
@@ -750,6 +778,34 @@ void TestModelReader::simulationSections()
     const ModelFile none = read(kBase + "[SampleEnum]\n+0\n[IIATest]\n$NONE\n[ZhengFosgerau]\n[SampleEnum]\n0\n");
     QVERIFY(none.warnings.empty());
     QCOMPARE(unsupportedText(none), QString());
+}
+
+// B [ S ] is normal, B { S } uniform; [PanelData] is an id expression and then MEAN_SPREAD names.
+void TestModelReader::randomCoefficients()
+{
+    const ModelFile modelFile = read(withLine(8, "2 Bus av2 B [ ASC ] * x2 + ASC{B}*x3 + ASC * x4")
+                                         .replace("ASC * one + B * x1", "ASC * one + B [ ASC ] * x1 + B [ B ] * x5")
+                                     + "[Draws]\n2000\n[PanelData]\nhousehold * 100 + person B_ASC\n"
+                                       "[ParameterCovariances]\nB_ASC B_B 0.1 -1 1 0\n");
+    QCOMPARE(unsupportedText(modelFile), QString());
+    const std::vector<UtilityTerm> &car = modelFile.utilities[0].terms;
+    const std::vector<UtilityTerm> &bus = modelFile.utilities[1].terms;
+    QCOMPARE(bus.size(), size_t(3));
+    QCOMPARE(car[1].distribution, Distribution::Normal);
+    QCOMPARE(bus[0].distribution, Distribution::Normal);
+    QCOMPARE(bus[1].distribution, Distribution::Uniform);
+    QCOMPARE(bus[2].distribution, Distribution::None);
+    QCOMPARE(bus[1].beta + "/" + bus[1].sigma + "/" + bus[1].variable, std::string("ASC/B/x3"));
+    QVERIFY(bus[2].sigma.empty());
+    QCOMPARE(modelFile.draws, 2000L);
+    QVERIFY(modelFile.panel.has_value());
+    QCOMPARE(shape(*modelFile.panel->id), QStringLiteral("(+ (* household 100) person)"));
+    QCOMPARE(modelFile.panel->coefficients, std::vector<std::string>{"B_ASC"});
+    QCOMPARE(modelFile.covariances.size(), size_t(1));
+    QCOMPARE(modelFile.covariances[0].first + " " + modelFile.covariances[0].second, std::string("B_ASC B_B"));
+    QCOMPARE(modelFile.covariances[0].value.start, 0.1);
+    QCOMPARE(read(kBase).draws, 150L);
+    QVERIFY(!read(kBase).panel.has_value());
 }
 
 // The reference takes the last entry of a name; the same entry twice, as in hand-merged files, is read once.

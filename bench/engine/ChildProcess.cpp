@@ -1,6 +1,7 @@
 #include "ChildProcess.h"
 
 #include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/resource.h>
@@ -10,7 +11,7 @@
 namespace enginebench {
 
 ChildRun runChild(const std::string &program, const std::vector<std::string> &arguments,
-                  const std::string &directory, const std::string &outputFile)
+                  const std::string &directory, const std::string &outputFile, double limitSeconds)
 {
     std::vector<char *> argv;
     argv.push_back(const_cast<char *>(program.c_str()));
@@ -35,9 +36,22 @@ ChildRun runChild(const std::string &program, const std::vector<std::string> &ar
     }
     int status = 0;
     rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid)
-        throw std::runtime_error("wait4 failed");
     ChildRun run;
+    for (;;) {
+        const pid_t ended = wait4(pid, &status, limitSeconds > 0.0 ? WNOHANG : 0, &usage);
+        if (ended == pid)
+            break;
+        if (ended != 0)
+            throw std::runtime_error("wait4 failed");
+        if (std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() > limitSeconds) {
+            kill(pid, SIGKILL);
+            run.stopped = true;
+            if (wait4(pid, &status, 0, &usage) != pid)
+                throw std::runtime_error("wait4 failed");
+            break;
+        }
+        usleep(100000);
+    }
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.peakBytes = static_cast<long long>(usage.ru_maxrss) * 1024;

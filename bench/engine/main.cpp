@@ -9,8 +9,11 @@
 // and, where Biogeme's reference build is present beside the project, times it once on the same
 // files. It prints the figures and each ratio beside its target.
 //
-//   quillbrook-engine-bench [--runs N] [--sizes 4000,180000,1000000] [--no-reference]
+// Then the mixed logit cases of MixedBench.h.
+//
+//   quillbrook-engine-bench [--runs N] [--sizes 4000,180000,1000000] [--no-reference] [--mixed-only]
 #include "ChildProcess.h"
+#include "MixedBench.h"
 #include "SyntheticSample.h"
 
 #include "engine/data/DataFile.h"
@@ -41,6 +44,7 @@ struct Options {
     std::size_t nestedSize = 180000;
     std::size_t nonLinearSize = 180000;
     bool reference = true;
+    bool mixedOnly = false;
 };
 
 struct Figures {
@@ -64,6 +68,8 @@ Options parse(int argc, char **argv)
         const std::string argument = argv[i];
         if (argument == "--no-reference") {
             options.reference = false;
+        } else if (argument == "--mixed-only") {
+            options.mixedOnly = true;
         } else if (argument == "--runs" && i + 1 < argc) {
             options.runs = std::max(1, std::atoi(argv[++i]));
         } else if (argument == "--sizes" && i + 1 < argc) {
@@ -74,7 +80,7 @@ Options parse(int argc, char **argv)
                 list = comma == std::string::npos ? "" : list.substr(comma + 1);
             }
         } else {
-            throw std::invalid_argument("usage: quillbrook-engine-bench [--runs N] [--sizes A,B,C] [--no-reference]");
+            throw std::invalid_argument("usage: quillbrook-engine-bench [--runs N] [--sizes A,B,C] [--no-reference] [--mixed-only]");
         }
     }
     return options;
@@ -262,19 +268,22 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "quillbrook-engine-bench: %d runs of each sample%s\n", options.runs,
                      fs::exists(REFERENCE_ENGINE) && options.reference ? ", reference engine present" : "");
         const double baseline = baselineMegabytes(directory / "baseline");
-        std::vector<Figures> all;
-        using enginebench::SampleKind;
-        for (std::size_t rows : options.sizes)
-            all.push_back(measure("MNL " + std::to_string(rows / 1000) + "k", rows, SampleKind::Logit, options,
-                                  directory / ("mnl" + std::to_string(rows))));
-        all.push_back(measure("NL " + std::to_string(options.nestedSize / 1000) + "k", options.nestedSize,
-                              SampleKind::Nested, options, directory / "nl"));
-        all.push_back(measure("non-linear MNL " + std::to_string(options.nonLinearSize / 1000) + "k",
-                              options.nonLinearSize, SampleKind::NonLinear, options, directory / "nonlinear"));
+        if (!options.mixedOnly) {
+            std::vector<Figures> all;
+            using enginebench::SampleKind;
+            for (std::size_t rows : options.sizes)
+                all.push_back(measure("MNL " + std::to_string(rows / 1000) + "k", rows, SampleKind::Logit, options,
+                                      directory / ("mnl" + std::to_string(rows))));
+            all.push_back(measure("NL " + std::to_string(options.nestedSize / 1000) + "k", options.nestedSize,
+                                  SampleKind::Nested, options, directory / "nl"));
+            all.push_back(measure("non-linear MNL " + std::to_string(options.nonLinearSize / 1000) + "k",
+                                  options.nonLinearSize, SampleKind::NonLinear, options, directory / "nonlinear"));
+            for (Figures &f : all)
+                f.baselineMegabytes = baseline;
+            print(all);
+        }
+        enginebench::runMixedBench(directory, baseline, {options.reference, 600.0});
         fs::remove_all(directory);
-        for (Figures &f : all)
-            f.baselineMegabytes = baseline;
-        print(all);
         return 0;
     } catch (const std::exception &error) {
         std::fprintf(stderr, "quillbrook-engine-bench: %s\n", error.what());

@@ -1,6 +1,7 @@
 #include "Sample.h"
 
 #include "ExpressionEvaluator.h"
+#include "Individuals.h"
 #include "engine/base/EngineError.h"
 #include "engine/base/NumberFormat.h"
 
@@ -53,6 +54,8 @@ NamesUsed namesUsed(const ModelFile &modelFile, const ChoiceModel &model)
     addExpressionNames(modelFile.exclude.get(), used);
     addExpressionNames(modelFile.weight.get(), used);
     addExpressionNames(modelFile.group.get(), used);
+    if (modelFile.panel)
+        addExpressionNames(modelFile.panel->id.get(), used);
     // Expressions are followed only where used, so that an unused one may name anything; each once,
     // so that a long chain of definitions costs its length.
     std::map<std::string, const ExpressionDef *> definitions;
@@ -132,6 +135,7 @@ public:
         readChoices(evaluator, keep);
         readWeights(evaluator);
         Column groups = modelFile_.group ? evaluator.evaluate(*modelFile_.group) : Column(data_.rows, 1.0);
+        Column individualIds = modelFile_.panel ? evaluator.evaluate(*modelFile_.panel->id) : Column();
         for (const std::string &name : model_.variables)
             sample_.variables.push_back(evaluator.shared(name, used_.all.at(name)));
         for (const std::string &name : used_.attributes)
@@ -148,6 +152,8 @@ public:
             if (!sample_.weights.empty())
                 keepRows(sample_.weights, keep);
             keepRows(groups, keep);
+            if (modelFile_.panel)
+                keepRows(individualIds, keep);
             keepRows(data_.lineOfRow, keep);
         }
         sample_.size = kept;
@@ -156,6 +162,8 @@ public:
         countGroups(groups);
         readScales(groups);
         checkUtilityVariables();
+        if (modelFile_.panel)
+            bringIndividualsTogether(individualIds);
         sample_.lineOfRow = std::move(data_.lineOfRow); // the last use of the data's
         return std::move(sample_);
     }
@@ -295,6 +303,32 @@ private:
                 }
             }
         }
+    }
+
+    template<typename T>
+    static void permute(std::vector<T> &values, const std::vector<size_t> &order)
+    {
+        std::vector<T> permuted(values.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            permuted[i] = values[order[i]];
+        values = std::move(permuted);
+    }
+
+    void bringIndividualsTogether(const Column &ids)
+    {
+        Individuals individuals = groupIndividuals(ids, sample_.weights, data_.lineOfRow);
+        for (const SharedColumn &column : std::set<SharedColumn>(sample_.variables.begin(), sample_.variables.end()))
+            permute(*column, individuals.order);
+        for (auto &flags : sample_.available)
+            permute(flags, individuals.order);
+        permute(sample_.chosen, individuals.order);
+        if (!sample_.weights.empty())
+            permute(sample_.weights, individuals.order);
+        if (!sample_.scaleParameter.empty())
+            permute(sample_.scaleParameter, individuals.order);
+        permute(data_.lineOfRow, individuals.order);
+        sample_.individualBegin = std::move(individuals.begin);
+        sample_.individualIds = std::move(individuals.ids);
     }
 
     void warn(size_t row, const std::string &text)

@@ -27,6 +27,10 @@ struct Sample {
     std::vector<std::vector<std::uint8_t>> available; // per alternative
     std::vector<std::int32_t> chosen;            // alternative index per row
     std::vector<double> weights;                 // empty when the model has no [Weight]
+    // With [PanelData] the rows stand individual by individual: individual i has the rows
+    // individualBegin[i] .. individualBegin[i + 1] - 1. Empty otherwise: each row is an individual.
+    std::vector<size_t> individualBegin;
+    std::vector<double> individualIds; // the id of each individual, with [PanelData]
     std::vector<std::int32_t> scaleParameter;    // per row, empty when the model is not scaled
     std::vector<size_t> lineOfRow;               // of the data file, for messages
 
@@ -39,6 +43,7 @@ struct Sample {
 
     double weightOf(size_t row) const { return weights.empty() ? 1.0 : weights[row]; }
     bool allAlwaysAvailable() const;
+    size_t individuals() const { return individualBegin.empty() ? size : individualBegin.size() - 1; }
 };
 
 // The data columns a model reads, by name (expression names excluded).

@@ -22,6 +22,26 @@ void prepareEstimation(EstimatedModel &estimated, const std::string &modelText, 
     estimated.sample = buildSample(estimated.modelFile, estimated.model, data, settings.missingValue);
     log("Observations: " + std::to_string(estimated.sample.size) + " kept, "
         + std::to_string(estimated.sample.excluded) + " excluded");
+    const ChoiceModel &model = estimated.model;
+    if (model.panel)
+        log("Individuals: " + std::to_string(estimated.sample.individuals()));
+    if (!model.random.empty()) {
+        log("Draws: " + std::to_string(model.draws) + " " + settings.randomDistribution + " per random coefficient");
+        if (model.draws < settings.warningLowDraws)
+            log("Warning: the number of draws is low: " + std::to_string(model.draws) + " (the simulation error of"
+                " the estimates falls as the draws grow; gevWarningLowDraws is "
+                + std::to_string(settings.warningLowDraws) + ")");
+    }
+}
+
+DrawSettings drawSettings(const EngineSettings &settings)
+{
+    DrawSettings draws;
+    draws.type = settings.randomDistribution == "PSEUDO" ? DrawType::Pseudo
+        : settings.randomDistribution == "HALTON"        ? DrawType::Halton
+                                                         : DrawType::Mlhs;
+    draws.seed = std::uint64_t(settings.seed);
+    return draws;
 }
 
 void estimatePrepared(EstimatedModel &estimated, const EngineSettings &settings, const Optimizer::Progress &progress)
@@ -32,6 +52,7 @@ void estimatePrepared(EstimatedModel &estimated, const EngineSettings &settings,
     options.covarianceFromBhhh = settings.varCovarFromBHHH;
     options.singularThreshold = settings.singularValueThreshold;
     options.threads = settings.threads;
+    options.draws = drawSettings(settings);
     estimated.result = estimate(estimated.model, estimated.sample, options, progress);
 }
 

@@ -30,6 +30,9 @@ struct EstimatedModel {
 void prepareEstimation(EstimatedModel &estimated, const std::string &modelText, const std::string &modelFileName,
                        const EngineSettings &settings, const std::string &dataFile, const LogLine &log);
 
+// The draws the parameter file asks for.
+DrawSettings drawSettings(const EngineSettings &settings);
+
 // Estimates what prepareEstimation has laid out, with the parameter file's settings.
 void estimatePrepared(EstimatedModel &estimated, const EngineSettings &settings, const Optimizer::Progress &progress);
 

@@ -1,6 +1,6 @@
 #include "Estimation.h"
 
-#include "Likelihood.h"
+#include "LikelihoodFunction.h"
 #include "ParallelBlocks.h"
 #include "StartValueCheck.h"
 #include "ThetaConstraints.h"
@@ -57,8 +57,8 @@ std::optional<double> constantsLogLikelihood(const Sample &sample)
 // differences at the optimum.
 class Objective {
 public:
-    Objective(const ChoiceModel &model, const Sample &sample, int threads)
-        : model_(model), likelihood_(model, sample, threads)
+    Objective(const ChoiceModel &model, const Sample &sample, const DrawSettings &draws, int threads)
+        : model_(model), likelihood_(model, sample, draws, threads)
     {
     }
 
@@ -140,7 +140,7 @@ private:
     }
 
     const ChoiceModel &model_;
-    Likelihood likelihood_;
+    LikelihoodFunction likelihood_;
 };
 
 // What a value that is not a number came from: the log likelihood itself, or the entries of its
@@ -226,7 +226,7 @@ EstimationResult estimate(const ChoiceModel &model, const Sample &sample, const 
 {
     const auto started = std::chrono::steady_clock::now();
     checkMatrixMemory(model, sample);
-    const Objective objective(model, sample, options.threads);
+    const Objective objective(model, sample, options.draws, options.threads);
     EstimationResult result;
     result.nullLogLikelihood = nullLogLikelihood(sample);
     result.constantsLogLikelihood = constantsLogLikelihood(sample);

@@ -2,6 +2,7 @@
 // Maximum likelihood estimation of a compiled model on its sample, with every figure the report prints.
 
 #include "Covariance.h"
+#include "Draws.h"
 #include "Optimizer.h"
 #include "engine/data/Sample.h"
 #include "engine/model/ChoiceModel.h"
@@ -20,6 +21,7 @@ struct EstimationOptions {
     bool covarianceFromBhhh = false;
     double singularThreshold = 1e-4;
     int threads = 0; // 0: every core
+    DrawSettings draws;
 };
 
 struct EstimationResult {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -18,10 +19,10 @@ inline size_t blockCountFor(size_t rows)
     return std::clamp<size_t>(rows / 4096, 1, 64);
 }
 
+// `blockCount` blocks of `rows`, whatever the threads: the blocks, not the threads, fix the sums.
 template<typename Partial, typename Work>
-std::vector<Partial> runBlocks(size_t rows, int threadCount, Partial prototype, Work work)
+std::vector<Partial> runBlocks(size_t rows, size_t blockCount, int threadCount, Partial prototype, Work work)
 {
-    const size_t blockCount = blockCountFor(rows);
     std::vector<Partial> partials(blockCount, prototype);
     auto runRange = [&](size_t firstBlock, size_t lastBlock) {
         for (size_t b = firstBlock; b < lastBlock; ++b)
@@ -35,6 +36,12 @@ std::vector<Partial> runBlocks(size_t rows, int threadCount, Partial prototype, 
     for (std::thread &thread : pool)
         thread.join();
     return partials;
+}
+
+template<typename Partial, typename Work>
+std::vector<Partial> runBlocks(size_t rows, int threadCount, Partial prototype, Work work)
+{
+    return runBlocks(rows, blockCountFor(rows), threadCount, std::move(prototype), std::move(work));
 }
 
 } // namespace engine

@@ -69,6 +69,45 @@ int addParameter(ChoiceModel &model, const std::string &name, ParameterRole role
     return model.parameters.add({name, role, value.start, value.lower, value.upper, value.fixed, -1});
 }
 
+// The reference lists a random coefficient with two blanks before its '*'; readers of reports key on it.
+std::string termText(const UtilityTerm &term)
+{
+    if (term.distribution == Distribution::None)
+        return term.beta + " * " + term.variable;
+    const bool normal = term.distribution == Distribution::Normal;
+    return term.beta + (normal ? " [ " : " { ") + term.sigma + (normal ? " ]  * " : " }  * ") + term.variable;
+}
+
+int randomCoefficientNamed(const ChoiceModel &model, const std::string &name)
+{
+    for (size_t k = 0; k < model.random.size(); ++k)
+        if (model.random[k].name == name)
+            return int(k);
+    return -1;
+}
+
+// The index of the term's random coefficient, added at its first use; -1 for a fixed coefficient.
+int randomCoefficientOf(ChoiceModel &model, const ModelFile &modelFile, const UtilityTerm &term)
+{
+    if (term.distribution == Distribution::None)
+        return -1;
+    const std::string name = term.beta + "_" + term.sigma;
+    if (const int known = randomCoefficientNamed(model, name); known >= 0)
+        return known;
+    RandomCoefficient coefficient;
+    coefficient.name = name;
+    coefficient.mean = model.parameters.indexOf(term.beta, ParameterRole::Beta);
+    coefficient.spread = model.parameters.indexOf(term.sigma, ParameterRole::Beta);
+    coefficient.distribution = term.distribution;
+    coefficient.loadings.push_back({coefficient.spread, int(model.random.size())});
+    if (modelFile.panel) {
+        const std::vector<std::string> &listed = modelFile.panel->coefficients;
+        coefficient.perIndividual = std::find(listed.begin(), listed.end(), name) != listed.end();
+    }
+    model.random.push_back(std::move(coefficient));
+    return int(model.random.size() - 1);
+}
+
 // The slot of a variable in ChoiceModel::variables, added when first read.
 int variableSlot(ChoiceModel &model, std::map<std::string, int> &slots, const std::string &name, const SourcePos &usedAt)
 {
@@ -99,10 +138,11 @@ void addAlternatives(ChoiceModel &model, const ModelFile &modelFile)
         alternative.availability = utility->availability;
         for (const UtilityTerm &term : utility->terms) {
             const int parameter = model.parameters.indexOf(term.beta, ParameterRole::Beta);
-            alternative.terms.push_back({parameter, variableSlot(model, variableIndex, term.variable, term.pos)});
+            alternative.terms.push_back({parameter, variableSlot(model, variableIndex, term.variable, term.pos),
+                                         randomCoefficientOf(model, modelFile, term)});
             if (!alternative.termsText.empty())
                 alternative.termsText += " + ";
-            alternative.termsText += term.beta + " * " + term.variable;
+            alternative.termsText += termText(term);
         }
         if (alternative.termsText.empty())
             alternative.termsText = "$NONE";
@@ -117,12 +157,35 @@ void addAlternatives(ChoiceModel &model, const ModelFile &modelFile)
     model.program = compiler.finish();
 }
 
+// The coefficient later in name order takes the covariance parameter times the earlier one's draw,
+// as the reference lays out the Cholesky factor; the parameter is named SECOND_FIRST.
+void addCovariances(ChoiceModel &model, const ModelFile &modelFile, std::vector<std::string> &warnings)
+{
+    for (const CovarianceEntry &entry : modelFile.covariances) {
+        const CoefficientPair pair{randomCoefficientNamed(model, entry.first), randomCoefficientNamed(model, entry.second)};
+        RandomCoefficient &a = model.random[size_t(pair.first)];
+        RandomCoefficient &b = model.random[size_t(pair.second)];
+        if (pair.first == pair.second || a.perIndividual != b.perIndividual)
+            throw EngineError(where(modelFile, entry.pos) + ": [ParameterCovariances] correlates two different random"
+                              " coefficients, both drawn per individual of [PanelData] or both per observation");
+        const bool aLater = a.name > b.name;
+        RandomCoefficient &later = aLater ? a : b;
+        const int parameter = addParameter(model, entry.second + "_" + entry.first, ParameterRole::Beta, entry.value,
+                                           warnings);
+        later.loadings.push_back({parameter, aLater ? pair.second : pair.first});
+        model.correlated.push_back(pair);
+    }
+}
+
 void checkUnusedParameters(const ChoiceModel &model)
 {
     std::set<int> used;
     for (const Alternative &alternative : model.alternatives)
         for (const UtilityTermRef &term : alternative.terms)
             used.insert(term.parameter);
+    for (const RandomCoefficient &coefficient : model.random)
+        for (const Loading &loading : coefficient.loadings)
+            used.insert(loading.parameter);
     for (const TapeInstruction &instruction : model.program.code)
         if (instruction.op == TapeOp::Parameter)
             used.insert(instruction.index);
@@ -242,8 +305,15 @@ ChoiceModel compileModel(const ModelFile &modelFile, double minimumMu, std::vect
     for (const BetaEntry &beta : modelFile.betas)
         addParameter(model, beta.name, ParameterRole::Beta, beta.value, warnings);
     addAlternatives(model, modelFile);
+    addCovariances(model, modelFile, warnings);
     checkUnusedParameters(model);
     addScales(model, modelFile, warnings);
+    model.draws = modelFile.draws;
+    model.panel = modelFile.panel.has_value();
+    if (model.simulated() && (!model.program.empty() || model.scaled()))
+        throw EngineError(modelFile.fileName + ": random coefficients and [PanelData] are estimated by this engine with"
+                          " linear utilities and no estimated scale; use Biogeme for a mixed logit with"
+                          " [GeneralizedUtilities] or [Scale]");
     if (model.nested()) {
         addMu(model, modelFile, minimumMu, warnings);
         if (model.kind == ModelKind::NL)

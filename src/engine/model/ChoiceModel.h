@@ -12,8 +12,34 @@
 namespace engine {
 
 struct UtilityTermRef {
-    int parameter; // index in the parameter table
-    int variable;  // index in ChoiceModel::variables
+    int parameter;   // index in the parameter table: the mean of a random coefficient
+    int variable;    // index in ChoiceModel::variables
+    int random = -1; // index in ChoiceModel::random, or -1 for a fixed coefficient
+};
+
+// A parameter times the standard draw of a random coefficient: one part of a coefficient's spread.
+struct Loading {
+    int parameter = -1;
+    int coefficient = -1; // whose draw, index in ChoiceModel::random
+};
+
+// One random coefficient, however many terms it multiplies: one draw per observation, or per
+// individual when [PanelData] lists it. It is mean + sum of loading * draw: its own spread times its
+// own draw, and for a normal one correlated by [ParameterCovariances] with one named before it (in
+// name order), the covariance parameter times that one's draw, as a Cholesky factor.
+struct RandomCoefficient {
+    std::string name; // MEAN_SPREAD, as [PanelData] and the report name it
+    int mean = -1;    // parameter indices
+    int spread = -1;
+    Distribution distribution = Distribution::Normal;
+    bool perIndividual = false;
+    std::vector<Loading> loadings; // the first is {spread, itself}
+};
+
+// An entry of [ParameterCovariances]: the two coefficients, in the order written.
+struct CoefficientPair {
+    int first = -1;
+    int second = -1;
 };
 
 struct Alternative {
@@ -48,9 +74,14 @@ struct ChoiceModel {
     ExpressionProgram program; // the generalized utilities, one output each
     std::vector<std::pair<long, int>> scales; // group id and its scale parameter, by group id
     std::vector<ParameterConstraint> constraints; // of [LinearConstraints]
+    std::vector<RandomCoefficient> random;        // in the order of their first use
+    std::vector<CoefficientPair> correlated;      // of [ParameterCovariances]
+    long draws = 150;
+    bool panel = false;
 
     int alternativeWithId(long id) const; // -1 when none
     bool nested() const { return kind != ModelKind::MNL; }
+    bool simulated() const { return !random.empty() || panel; }
     bool scaled() const; // some scale is estimated or other than 1
     // Linear utilities, no scale: the multinomial logit whose Hessian has a closed form.
     bool simpleLogit() const { return kind == ModelKind::MNL && program.empty() && !scaled(); }

@@ -95,6 +95,63 @@ void checkNestEqualities(const ModelFile &modelFile)
     }
 }
 
+// The random coefficients of [Utilities] by name, MEAN_SPREAD, each with one distribution.
+std::map<std::string, Distribution> randomCoefficients(const ModelFile &modelFile)
+{
+    std::map<std::string, Distribution> names;
+    for (const UtilityEntry &utility : modelFile.utilities)
+        for (const UtilityTerm &term : utility.terms) {
+            if (term.distribution == Distribution::None)
+                continue;
+            const std::string name = term.beta + "_" + term.sigma;
+            const auto [earlier, inserted] = names.emplace(name, term.distribution);
+            if (!inserted && earlier->second != term.distribution)
+                throw errorAt(modelFile.fileName, term.pos,
+                              "Random coefficient " + term.beta + " with spread " + term.sigma
+                                  + " is normal in one term and uniform in another; give each its own parameters");
+        }
+    return names;
+}
+
+std::string randomNames(const std::map<std::string, Distribution> &random)
+{
+    std::string known;
+    for (const auto &[randomName, distribution] : random)
+        known += (known.empty() ? "" : ", ") + randomName;
+    return known.empty() ? std::string("the model has none") : "here " + known;
+}
+
+void checkCovariances(const ModelFile &modelFile, const std::map<std::string, Distribution> &random)
+{
+    for (const CovarianceEntry &entry : modelFile.covariances)
+        for (const std::string *name : {&entry.first, &entry.second}) {
+            const auto found = random.find(*name);
+            if (found == random.end())
+                throw errorAt(modelFile.fileName, entry.pos,
+                              "Random coefficient " + *name + " of [ParameterCovariances] is unknown: it names the"
+                                  " random coefficients of [Utilities] as MEAN_SPREAD (" + randomNames(random) + ")");
+            if (found->second != Distribution::Normal)
+                throw errorAt(modelFile.fileName, entry.pos,
+                              "Random coefficient " + *name + " is uniform: [ParameterCovariances] correlates normal"
+                                  " random coefficients only");
+        }
+}
+
+void checkPanelData(const ModelFile &modelFile, const std::map<std::string, Distribution> &random)
+{
+    if (!modelFile.panel)
+        return;
+    const PanelData &panel = *modelFile.panel;
+    for (size_t i = 0; i < panel.coefficients.size(); ++i) {
+        const std::string &name = panel.coefficients[i];
+        if (random.count(name))
+            continue;
+        throw errorAt(modelFile.fileName, panel.positions[i],
+                      "Panel coefficient " + name + " is unknown: [PanelData] names the random coefficients of"
+                          " [Utilities] as MEAN_SPREAD (" + randomNames(random) + ")");
+    }
+}
+
 void checkGeneralizedUtilities(const ModelFile &modelFile)
 {
     checkUnique(modelFile.generalizedUtilities, [](const GeneralizedUtilityEntry &u) { return std::to_string(u.id); },
@@ -131,6 +188,9 @@ void checkModel(const ModelFile &modelFile, const ReadContext &context)
     if (modelFile.kind == ModelKind::CNL)
         checkCrossNested(modelFile);
     checkNestEqualities(modelFile);
+    const std::map<std::string, Distribution> random = randomCoefficients(modelFile);
+    checkPanelData(modelFile, random);
+    checkCovariances(modelFile, random);
 }
 
 EngineError notEstimated(const UnsupportedFeature &feature, const std::string &fileName)

@@ -25,10 +25,25 @@ struct BetaEntry {
     SourcePos pos;
 };
 
-// parameter * variable, one term of a linear utility.
+// How a coefficient varies over the population: `B [ S ]` is normal with mean B and standard
+// deviation S, `B { S }` uniform on [B - S, B + S].
+enum class Distribution { None, Normal, Uniform };
+
+// parameter * variable, one term of a linear utility; the parameter may be a random coefficient.
 struct UtilityTerm {
     std::string beta;
     std::string variable;
+    SourcePos pos;
+    std::string sigma; // the spread of a random coefficient; empty for a fixed one
+    Distribution distribution = Distribution::None;
+};
+
+// [PanelData]: the expression giving each row's individual, and the random coefficients (named
+// MEAN_SPREAD) drawn once per individual rather than once per observation.
+struct PanelData {
+    ExprPtr id;
+    std::vector<std::string> coefficients;
+    std::vector<SourcePos> positions; // of each coefficient's name
     SourcePos pos;
 };
 
@@ -109,6 +124,15 @@ struct UnsupportedFeature {
     SourcePos pos;
 };
 
+// [ParameterCovariances]: two normal random coefficients by their MEAN_SPREAD names, correlated
+// through a parameter named SECOND_FIRST.
+struct CovarianceEntry {
+    std::string first;
+    std::string second;
+    BoundedValue value;
+    SourcePos pos;
+};
+
 struct ModelFile {
     std::string fileName; // as given to readModel: where every message about the model points
     std::vector<std::string> description;
@@ -130,6 +154,10 @@ struct ModelFile {
     std::vector<CnlAlphaEntry> cnlAlphas;
     std::vector<RatioEntry> ratios;
     std::vector<LinearConstraintEntry> linearConstraints;
+    long draws = 150;     // [Draws]
+    SourcePos drawsPos;
+    std::optional<PanelData> panel;
+    std::vector<CovarianceEntry> covariances;
     std::vector<UnsupportedFeature> unsupported; // in the order of the file
     std::vector<std::string> warnings;           // "FILE:LINE:COLUMN: ...", for the log
 };

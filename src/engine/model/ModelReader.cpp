@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <tuple>
 
 namespace engine {
 namespace {
@@ -147,8 +148,11 @@ private:
         } else if (name == "DataFile") {
             dataFile();
         } else if (name == "Draws") {
-            cursor_.expectInteger("the number of draws (an integer)");
-            endOfSection();
+            draws();
+        } else if (name == "PanelData") {
+            panelData(header);
+        } else if (name == "ParameterCovariances") {
+            list(true, [this] { covariance(); });
         } else if (name == "Scale") {
             scale();
         } else if (name == "SampleEnum" || name == "IIATest" || name == "ZhengFosgerau") {
@@ -275,18 +279,57 @@ private:
     {
         const Token &beta = cursor_.expectName("a parameter name");
         context_.parameterUses.push_back({beta.text, beta.pos});
-        for (const auto &[open, close] : {std::pair{"[", "]"}, std::pair{"{", "}"}}) {
+        UtilityTerm term{beta.text, {}, beta.pos, {}, Distribution::None};
+        for (const auto &[open, close, distribution] : {std::tuple{"[", "]", Distribution::Normal},
+                                                        std::tuple{"{", "}", Distribution::Uniform}}) {
             if (!cursor_.atSymbol(open))
                 continue;
-            const SourcePos pos = cursor_.next().pos;
-            const Token &sigma = cursor_.expectName("the name of a standard deviation parameter");
+            cursor_.next();
+            const Token &sigma = cursor_.expectName(distribution == Distribution::Normal
+                                                        ? "the name of a standard deviation parameter"
+                                                        : "the name of a half-width parameter");
             context_.parameterUses.push_back({sigma.text, sigma.pos});
             cursor_.expectSymbol(close);
-            modelFile_.unsupported.push_back({"random coefficients in [Utilities]", pos});
+            term.sigma = sigma.text;
+            term.distribution = distribution;
+            break;
         }
         cursor_.expectSymbol("*");
-        const Token &variable = cursor_.expectName("a variable name after '*'");
-        return {beta.text, variable.text, beta.pos};
+        term.variable = cursor_.expectName("a variable name after '*'").text;
+        return term;
+    }
+
+    // No draw cannot average anything: the reference then reports a log likelihood of zero.
+    void draws()
+    {
+        modelFile_.drawsPos = cursor_.peek().pos;
+        modelFile_.draws = cursor_.expectInteger("the number of draws (an integer)");
+        if (modelFile_.draws < 1)
+            cursor_.failAt(modelFile_.drawsPos, "the number of draws must be at least 1");
+        endOfSection();
+    }
+
+    void covariance()
+    {
+        const Token &first = cursor_.expectName("the name of a random coefficient (MEAN_SPREAD)");
+        const Token &second = cursor_.expectName("the name of a second random coefficient (MEAN_SPREAD)");
+        modelFile_.covariances.push_back({first.text, second.text, boundedValue(), first.pos});
+    }
+
+    // The id, then the random coefficients fixed over an individual, by their MEAN_SPREAD names.
+    void panelData(const Token &header)
+    {
+        if (cursor_.atSectionEnd())
+            cursor_.fail("the expression of the individual's id");
+        PanelData panel;
+        panel.pos = header.pos;
+        panel.id = parseExpression(cursor_);
+        while (!cursor_.atSectionEnd()) {
+            const Token &name = cursor_.expectName("the name of a random coefficient (MEAN_SPREAD)");
+            panel.coefficients.push_back(name.text);
+            panel.positions.push_back(name.pos);
+        }
+        modelFile_.panel = std::move(panel);
     }
 
     void generalizedUtility()

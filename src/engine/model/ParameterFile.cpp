@@ -30,11 +30,11 @@ struct Key {
 
 // Keys the reference engine reads (its parameters.out lists them) that change nothing here.
 constexpr std::string_view kIgnoredKeys[] = {
-    "gevScreenPrintLevel", "gevLogFilePrintLevel", "gevRandomDistrib", "gevPrintVarCovarAsList",
+    "gevScreenPrintLevel", "gevLogFilePrintLevel", "gevPrintVarCovarAsList",
     "gevPrintVarCovarAsMatrix", "gevDecimalDigitsStats", "gevSignificantDigitsParameters",
     "gevDecimalDigitsTTest", "gevForceScientificNotation", "gevStopFileName",
     "gevStoreDataOnFile", "gevBufferSize", "gevOne", "gevGeneratePythonFile",
-    "gevReadDrawsFromFile", "gevSeed", "gevDumpDrawsOnFile", "gevSummaryParameters",
+    "gevReadDrawsFromFile", "gevDumpDrawsOnFile", "gevSummaryParameters",
     "gevGenerateActualSample", "gevDataFileDisplayStep", "gevDebugDataFirstRow",
     "gevDebugDataLastRow", "gevAutomaticScalingOfLinearUtility", "gevCheckDerivatives",
     "gevSaveIntermediateResults", "gevSummaryFile", "gevGenerateFilesForDenis",
@@ -71,6 +71,12 @@ const std::vector<Key> &keys()
          [](EngineSettings &s, const Value &v) { s.threads = asInt(v); }},
         {"GEV", "gevSingularValueThreshold", ValueType::Real,
          [](EngineSettings &s, const Value &v) { s.singularValueThreshold = *v.real; }},
+        {"GEV", "gevRandomDistrib", ValueType::String,
+         [](EngineSettings &s, const Value &v) { s.randomDistribution = v.text; }},
+        {"GEV", "gevSeed", ValueType::Integer,
+         [](EngineSettings &s, const Value &v) { s.seed = *v.integer; }},
+        {"GEV", "gevWarningLowDraws", ValueType::Integer,
+         [](EngineSettings &s, const Value &v) { s.warningLowDraws = *v.integer; }},
         {"BasicTrustRegion", "BTRMaxIter", ValueType::Integer,
          [](EngineSettings &s, const Value &v) { s.btrMaxIter = asInt(v); }},
         {"BasicTrustRegion", "BTRTolerance", ValueType::Real,
@@ -211,6 +217,8 @@ private:
         if (name == "gevAlgo" && value.text != "BIO" && value.text != "CFSQP" && value.text != "SOLVOPT")
             fail(line, "gevAlgo \"" + value.text
                            + "\" is unknown: this engine offers \"BIO\", \"CFSQP\" and \"SOLVOPT\"");
+        if (name == "gevRandomDistrib" && value.text != "PSEUDO" && value.text != "HALTON" && value.text != "MLHS")
+            fail(line, "gevRandomDistrib \"" + value.text + "\" is unknown: the draws are \"PSEUDO\", \"HALTON\" or \"MLHS\"");
         if (key.type == ValueType::Integer
             && (name.find("MaxIter") != std::string::npos || name == "gevNumberOfThreads") && *value.integer < 0)
             fail(line, name + " cannot be negative: " + value.text);

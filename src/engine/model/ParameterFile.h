@@ -23,6 +23,9 @@ struct EngineSettings {
     double minimumMu = 1e-5;             // [GEV] gevMinimumMu
     double singularValueThreshold = 1e-4; // [GEV] gevSingularValueThreshold
     int threads = 0;                     // [GEV] gevNumberOfThreads; 0: every core
+    std::string randomDistribution = "MLHS"; // [GEV] gevRandomDistrib: PSEUDO, HALTON or MLHS
+    long seed = 9021967;                 // [GEV] gevSeed
+    long warningLowDraws = 1000;         // [GEV] gevWarningLowDraws: fewer draws are worth a warning
 
     // "FILE:LINE: ..." for each section or key that was read but has no effect here.
     std::vector<std::string> warnings;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <sstream>
 
 namespace engine {
@@ -58,6 +59,8 @@ public:
         out << utilityParameters();
         if (c_.model.nested())
             out << homogeneity() << modelParameters() << "\n";
+        if (!c_.model.random.empty())
+            out << "\n" << randomCoefficientVariances();
         out << scales() << "\n" << ratios() << utilityFunctions() << "\n\n" << correlations() << "\n" << constraints();
         out << "Smallest singular value of the hessian: " << formatGeneral(c_.result.covariance.smallestSingularValue)
             << "\n\n";
@@ -106,10 +109,16 @@ private:
         const EstimationResult &r = c_.result;
         std::string text;
         static const char *const names[] = {"Logit", "Nested Logit", "Cross-Nested Logit"};
-        text += statisticLine("Model", names[int(c_.model.kind)]);
+        const std::string name = names[int(c_.model.kind)];
+        text += statisticLine("Model", c_.model.simulated() ? " Mixed " + name + (c_.model.panel ? " for panel data" : "")
+                                                            : name);
+        if (!c_.model.random.empty()) {
+            static const char *const draws[] = {"Number of draws", "Number of Halton draws", "Number of Hess-Train draws"};
+            text += statisticLine(draws[int(c_.options.drawType)], std::to_string(c_.model.draws));
+        }
         text += statisticLine("Number of estimated parameters", std::to_string(r.estimatedParameters));
         text += statisticLine("Number of observations", std::to_string(c_.sample.size));
-        text += statisticLine("Number of individuals", std::to_string(c_.sample.size));
+        text += statisticLine("Number of individuals", std::to_string(c_.sample.individuals()));
         text += statisticLine("Null log likelihood", formatFixed(r.nullLogLikelihood, 3));
         if (r.constantsLogLikelihood)
             text += statisticLine("Cte log likelihood", formatFixed(*r.constantsLogLikelihood, 3));
@@ -207,6 +216,81 @@ private:
             table.addRow(row);
         }
         return titled("Utility parameters", '*') + table.render();
+    }
+
+    // The standard error of a function of the estimates by the delta method, from its gradient.
+    double deltaError(const std::map<int, double> &gradient) const
+    {
+        double variance = 0.0;
+        for (const auto &[a, ga] : gradient)
+            for (const auto &[b, gb] : gradient)
+                variance += ga * gb * c_.result.variance(parameters_[size_t(a)], parameters_[size_t(b)], false);
+        return std::sqrt(std::max(0.0, variance));
+    }
+
+    // Cov(beta_k, beta_l) = sum of the products of their loadings on the same draw (times 1/3 for a
+    // uniform one, on [B - S, B + S]), with its gradient over the parameters.
+    double coefficientCovariance(size_t k, size_t l, std::map<int, double> &gradient) const
+    {
+        const RandomCoefficient &a = c_.model.random[k];
+        const RandomCoefficient &b = c_.model.random[l];
+        const double scale = a.distribution == Distribution::Normal ? 1.0 : 1.0 / 3.0;
+        double covariance = 0.0;
+        for (const Loading &x : a.loadings)
+            for (const Loading &y : b.loadings) {
+                if (x.coefficient != y.coefficient)
+                    continue;
+                const double px = c_.result.values[x.parameter], py = c_.result.values[y.parameter];
+                covariance += scale * px * py;
+                gradient[x.parameter] += scale * py;
+                gradient[y.parameter] += scale * px;
+            }
+        return covariance;
+    }
+
+    // The variance of each random coefficient with its standard error by the delta method; the
+    // reference titles the uniform ones' "normal" too.
+    std::string randomCoefficientVariances() const
+    {
+        TextTable table({"Name", "Value", "Std err", "t-test", ""});
+        std::vector<size_t> sorted(c_.model.random.size());
+        for (size_t k = 0; k < sorted.size(); ++k)
+            sorted[k] = k;
+        std::sort(sorted.begin(), sorted.end(),
+                  [&](size_t a, size_t b) { return c_.model.random[a].name < c_.model.random[b].name; });
+        for (size_t k : sorted) {
+            const RandomCoefficient &coefficient = c_.model.random[k];
+            std::map<int, double> gradient;
+            const double variance = coefficientCovariance(k, k, gradient);
+            if (const std::string marker = withoutError(parameters_[size_t(coefficient.spread)]); !marker.empty()) {
+                table.addRow({coefficient.name, formatSignificant(variance), marker});
+                continue;
+            }
+            const double error = deltaError(gradient);
+            table.addRow({coefficient.name, formatSignificant(variance), formatSignificant(error),
+                          formatFixed(variance / error, 2), ""});
+        }
+        return titled("Variance of normal random coefficients", '*') + table.render() + "\n" + covariancesOfCoefficients();
+    }
+
+    // As the reference writes it: names right-aligned in 17 columns, tabs in the titles only, the
+    // robust columns titled but empty.
+    std::string covariancesOfCoefficients() const
+    {
+        if (c_.model.correlated.empty())
+            return "";
+        auto right = [](const std::string &text) { return std::string(text.size() < 17 ? 17 - text.size() : 0, ' ') + text; };
+        std::string text = "Covariance of random coefficients\n" + std::string(31, '*') + "\n" + right("Name1") + "\t"
+            + right("Name2") + "\tValue\t\tStd err\t\tt-test\tRobust Std err\t\tRobust t-test\n";
+        for (const CoefficientPair &pair : c_.model.correlated) {
+            std::map<int, double> gradient;
+            const double covariance = coefficientCovariance(size_t(pair.first), size_t(pair.second), gradient);
+            const double error = deltaError(gradient);
+            text += right(c_.model.random[size_t(pair.first)].name) + " " + right(c_.model.random[size_t(pair.second)].name)
+                + " " + formatSignificant(covariance) + "\t" + formatSignificant(error) + "\t"
+                + formatFixed(covariance / error, 2) + "\n";
+        }
+        return text;
     }
 
     std::string modelParameters() const

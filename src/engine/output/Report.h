@@ -2,6 +2,7 @@
 // The estimation report (MODEL.rep), laid out as the format's reports are, field by field.
 
 #include "engine/data/Sample.h"
+#include "engine/estimation/Draws.h"
 #include "engine/estimation/Estimation.h"
 #include "engine/model/ChoiceModel.h"
 #include "engine/model/ModelFile.h"
@@ -15,6 +16,7 @@ struct ReportOptions {
     double ttestThreshold = 1.96;
     std::string warningSign = "*";
     bool printPValues = true;
+    DrawType drawType = DrawType::Mlhs;
 };
 
 struct ReportContext {

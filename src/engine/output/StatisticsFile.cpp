@@ -33,7 +33,8 @@ std::string writeStatistics(const ChoiceModel &model, const Sample &sample, cons
     std::string text = "++++++++ " + timestamp + " ++++++++\n";
     for (const std::string &warning : sample.rowWarnings)
         text += warning + "\n";
-    text += "Sample size=" + std::to_string(sample.size) + "\n";
+    // With [PanelData] the format counts individuals here.
+    text += "Sample size=" + std::to_string(sample.individuals()) + "\n";
 
     double totalWeight = 0.0;
     for (size_t n = 0; n < sample.size; ++n)
@@ -52,7 +53,7 @@ std::string writeStatistics(const ChoiceModel &model, const Sample &sample, cons
         cases += size_t(std::count(flags.begin(), flags.end(), 1));
     text += padded("Excluded Obs.:", std::to_string(sample.excluded));
     text += padded("Total obs. in files:", std::to_string(sample.rowsInFile));
-    text += padded("Number of cases:", std::to_string(cases - sample.size));
+    text += padded("Number of cases:", std::to_string(cases - sample.individuals()));
 
     text += "Statistics of attributes\n++++++++++++++++++++++++\n";
     text += "Name\tNbr\tMean\tMin\tMax\tRecommended/Conservative upper bounds for Box-Cox\n";
@@ -83,6 +84,12 @@ std::string writeStatistics(const ChoiceModel &model, const Sample &sample, cons
     text += countTable("Group membership", "Group", sample.groupCounts);
     if (!sample.weights.empty())
         text += countTable("Group membership [weighted]", "Group", sample.groupWeights);
+    if (!sample.individualIds.empty()) {
+        text += "\nDescription of the panel data\nIndividual\t#Observations\n";
+        for (size_t i = 0; i < sample.individualIds.size(); ++i)
+            text += formatGeneral(sample.individualIds[i]) + "\t"
+                + std::to_string(sample.individualBegin[i + 1] - sample.individualBegin[i]) + "\n";
+    }
     return text;
 }
 

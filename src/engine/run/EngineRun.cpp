@@ -95,7 +95,8 @@ public:
             log_.line((i == 0 ? "Warning: " : "") + identification[i]);
 
         ReportContext context{estimated.modelFile, estimated.model, estimated.sample, result, {dataFile}, timestamp_,
-                              {settings.ttestThreshold, settings.warningSign, settings.printPValue}};
+                              {settings.ttestThreshold, settings.warningSign, settings.printPValue,
+                               drawSettings(settings).type}};
         writeWholeFile(reportName(), writeReport(context));
         reportWritten_ = true;
         appendSummaryRow(summaryFileName, summaryRow(estimated.modelFile, estimated.sample, result));

@@ -1,0 +1,20 @@
+#pragma once
+// The built-in engine on mixed logit samples: a cross-section with one random coefficient and a panel
+// with three, each timed as a whole run, with its peak memory, one evaluation of the simulated
+// likelihood and its gradient beside a floor loop of as many utilities and exponentials, and the
+// reference engine's time on the same files.
+
+#include <filesystem>
+#include <string>
+
+namespace enginebench {
+
+struct MixedOptions {
+    bool reference = true;
+    double referenceLimitSeconds = 600.0;
+};
+
+// Runs both cases in `directory` and prints their table and targets.
+void runMixedBench(const std::filesystem::path &directory, double engineAloneMegabytes, const MixedOptions &options);
+
+} // namespace enginebench

@@ -1,0 +1,289 @@
+#include "SimulatedLikelihood.h"
+
+#include "ChoiceKernels.h"
+#include "ParallelBlocks.h"
+#include "VectorExp.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace engine {
+
+struct SimulatedLikelihood::Partial {
+    double logLikelihood = 0.0;
+    Eigen::VectorXd gradient;
+    Eigen::MatrixXd bhhh; // lower triangle
+};
+
+// One block's scratch, each array draw by draw so that the loops over draws vectorise.
+struct SimulatedLikelihood::Workspace {
+    std::vector<double> utility;    // alternative by alternative, then exp(V - largest), then the residuals
+    std::vector<double> largest, sum;
+    std::vector<double> logProduct; // sum over the individual's observations of ln P_n, per draw
+    std::vector<double> scores;     // parameter by parameter: the sum of d ln P_n / dp, per draw
+    // For a nested or cross-nested kernel: the draws as its lanes.
+    std::optional<ChoiceKernel> kernel;
+    std::vector<double> available, dUtility;
+    std::vector<std::int32_t> chosen;
+};
+
+namespace {
+
+// Each individual is about as much work as any other, and the blocks are few enough that their
+// partial sums cost nothing: fixed by the data alone, they fix the order of summation.
+size_t simulationBlocks(size_t individuals)
+{
+    return std::clamp<size_t>(individuals / 8, 1, 64);
+}
+
+} // namespace
+
+SimulatedLikelihood::SimulatedLikelihood(const ChoiceModel &model, const Sample &sample, const DrawSettings &draws,
+                                         int threads)
+    : model_(model), sample_(sample), draws_(size_t(model.random.empty() ? 1 : model.draws)),
+      threads_(workerThreads(threads))
+{
+    for (const Alternative &alternative : model.alternatives) {
+        std::vector<Term> terms;
+        for (const UtilityTermRef &term : alternative.terms)
+            terms.push_back({term.parameter, term.random, sample.variables[size_t(term.variable)]->data()});
+        terms_.push_back(std::move(terms));
+    }
+    const size_t R = draws_;
+    for (size_t k = 0; k < model.random.size(); ++k) {
+        const RandomCoefficient &coefficient = model.random[k];
+        const size_t units = coefficient.perIndividual ? sample.individuals() : sample.size;
+        std::vector<double> &standard = standard_.emplace_back(units * R);
+        runBlocks(units, blockCountFor(units), threads_, 0, [&](int &, size_t begin, size_t end) {
+            for (size_t unit = begin; unit < end; ++unit) {
+                double *out = &standard[unit * R];
+                uniformDraws(draws, R, unit, k, out);
+                for (size_t r = 0; r < R; ++r)
+                    out[r] = coefficient.distribution == Distribution::Normal ? normalQuantile(out[r])
+                                                                             : 2.0 * out[r] - 1.0;
+            }
+        });
+    }
+}
+
+const double *SimulatedLikelihood::standardDraws(size_t coefficient, size_t unit) const
+{
+    return &standard_[coefficient][unit * draws_];
+}
+
+const double *SimulatedLikelihood::drawsAt(size_t coefficient, size_t n, size_t individual) const
+{
+    return standardDraws(coefficient, model_.random[coefficient].perIndividual ? individual : n);
+}
+
+// V_j,r = sum_t beta_t,r x_t, beta_t,r either p_t or mean + sum_l loading_l z_l,r.
+void SimulatedLikelihood::utilities(Workspace &w, const Eigen::VectorXd &p, size_t n, size_t individual) const
+{
+    const size_t R = draws_;
+    for (size_t j = 0; j < terms_.size(); ++j) {
+        if (!sample_.available[j][n])
+            continue;
+        double constant = 0.0;
+        for (const Term &term : terms_[j])
+            constant += p[term.parameter] * term.values[n];
+        double *v = &w.utility[j * R];
+        std::fill(v, v + R, constant);
+        for (const Term &term : terms_[j]) {
+            if (term.random < 0)
+                continue;
+            for (const Loading &loading : model_.random[size_t(term.random)].loadings) {
+                const double a = p[loading.parameter] * term.values[n];
+                const double *z = drawsAt(size_t(loading.coefficient), n, individual);
+                for (size_t r = 0; r < R; ++r)
+                    v[r] += a * z[r];
+            }
+        }
+    }
+}
+
+// ln P_n(c | beta_r) = V_c,r - ln sum_j exp V_j,r added to the draws' sums; with the gradient the
+// utilities are replaced by d ln P_n / d V_j = [j = c] - P_j.
+void SimulatedLikelihood::logit(Workspace &w, bool gradient, size_t n) const
+{
+    const size_t R = draws_;
+    const size_t alternatives = terms_.size();
+    const size_t chosen = size_t(sample_.chosen[n]);
+    double *largest = w.largest.data();
+    double *sum = w.sum.data();
+    std::fill(largest, largest + R, -std::numeric_limits<double>::infinity());
+    for (size_t j = 0; j < alternatives; ++j) {
+        if (!sample_.available[j][n])
+            continue;
+        const double *v = &w.utility[j * R];
+        for (size_t r = 0; r < R; ++r)
+            largest[r] = std::max(largest[r], v[r]);
+    }
+    double *logProduct = w.logProduct.data();
+    const double *vc = &w.utility[chosen * R];
+    std::fill(sum, sum + R, 0.0);
+    for (size_t r = 0; r < R; ++r)
+        logProduct[r] += vc[r] - largest[r];
+    for (size_t j = 0; j < alternatives; ++j) {
+        if (!sample_.available[j][n])
+            continue;
+        double *v = &w.utility[j * R];
+        for (size_t r = 0; r < R; ++r)
+            v[r] -= largest[r];
+        exponentialsInPlace(v, R);
+        for (size_t r = 0; r < R; ++r)
+            sum[r] += v[r];
+    }
+    std::copy(sum, sum + R, largest); // done with the largest: it takes ln sum
+    logarithmsInPlace(largest, R);
+    for (size_t r = 0; r < R; ++r)
+        logProduct[r] -= largest[r];
+    if (!gradient)
+        return;
+    for (size_t r = 0; r < R; ++r)
+        sum[r] = 1.0 / sum[r];
+    for (size_t j = 0; j < alternatives; ++j) {
+        if (!sample_.available[j][n])
+            continue;
+        double *e = &w.utility[j * R];
+        const double indicator = j == chosen ? 1.0 : 0.0;
+        for (size_t r = 0; r < R; ++r)
+            e[r] = indicator - e[r] * sum[r];
+    }
+}
+
+// The nested and cross-nested kernel over the draws as lanes: ln P_n added to the draws' sums, its
+// derivatives with respect to the nests' own parameters to the scores, and d ln P_n / d V_j kept.
+void SimulatedLikelihood::generalisedExtremeValue(Workspace &w, bool gradient, size_t n) const
+{
+    const size_t R = draws_;
+    for (size_t j = 0; j < terms_.size(); ++j) {
+        const bool available = sample_.available[j][n];
+        std::fill(&w.available[j * R], &w.available[j * R] + R, available ? 1.0 : 0.0);
+        if (!available)
+            std::fill(&w.utility[j * R], &w.utility[j * R] + R, -std::numeric_limits<double>::infinity());
+    }
+    std::fill(w.chosen.begin(), w.chosen.end(), sample_.chosen[n]);
+    Eigen::Map<Eigen::MatrixXd> scores(w.scores.data(), Eigen::Index(R), Eigen::Index(w.scores.size() / R));
+    w.kernel->logProbabilities({w.utility.data(), w.available.data(), w.chosen.data(), R, R}, w.sum.data(),
+                               gradient ? w.dUtility.data() : nullptr, scores);
+    for (size_t r = 0; r < R; ++r)
+        w.logProduct[r] += w.sum[r];
+}
+
+// d ln P_n / dp from d ln P_n / d V_j: d V_j / d p_t = x_t, and for a random coefficient
+// d beta / d mean = 1, d beta / d loading_l = z_l,r.
+void SimulatedLikelihood::chainToParameters(Workspace &w, const double *derivatives, size_t n, size_t individual) const
+{
+    const size_t R = draws_;
+    for (size_t j = 0; j < terms_.size(); ++j) {
+        if (!sample_.available[j][n])
+            continue;
+        const double *e = &derivatives[j * R];
+        for (const Term &term : terms_[j]) {
+            const double x = term.values[n];
+            double *g = &w.scores[size_t(term.parameter) * R];
+            for (size_t r = 0; r < R; ++r)
+                g[r] += x * e[r];
+            if (term.random < 0)
+                continue;
+            for (const Loading &loading : model_.random[size_t(term.random)].loadings) {
+                const double *z = drawsAt(size_t(loading.coefficient), n, individual);
+                double *gs = &w.scores[size_t(loading.parameter) * R];
+                for (size_t r = 0; r < R; ++r)
+                    gs[r] += x * e[r] * z[r];
+            }
+        }
+    }
+}
+
+// With l_r = sum_n ln P_n(beta_r) and omega_r = exp(l_r - max l): ln P_i = max l + ln((1/R) sum_r omega_r)
+// and d ln P_i / dp = sum_r omega_r dl_r/dp / sum_r omega_r.
+void SimulatedLikelihood::individuals(Partial &out, const Eigen::VectorXd &p, unsigned needs, size_t begin,
+                                      size_t end) const
+{
+    const size_t R = draws_;
+    const size_t P = size_t(p.size());
+    const bool gradient = needs & (NeedGradient | NeedBhhh);
+    Workspace w;
+    w.utility.resize(terms_.size() * R);
+    w.largest.resize(R);
+    w.sum.resize(R);
+    w.logProduct.resize(R);
+    if (gradient || model_.nested())
+        w.scores.resize(P * R);
+    if (model_.nested()) {
+        w.kernel.emplace(model_);
+        w.kernel->setParameters(p);
+        w.available.resize(terms_.size() * R);
+        w.dUtility.resize(terms_.size() * R);
+        w.chosen.resize(R);
+    }
+    Eigen::VectorXd score = Eigen::VectorXd::Zero(Eigen::Index(P));
+    for (size_t i = begin; i < end; ++i) {
+        const size_t first = sample_.individualBegin.empty() ? i : sample_.individualBegin[i];
+        const size_t last = sample_.individualBegin.empty() ? i + 1 : sample_.individualBegin[i + 1];
+        std::fill(w.logProduct.begin(), w.logProduct.end(), 0.0);
+        if (gradient)
+            std::fill(w.scores.begin(), w.scores.end(), 0.0);
+        for (size_t n = first; n < last; ++n) {
+            utilities(w, p, n, i);
+            if (w.kernel)
+                generalisedExtremeValue(w, gradient, n);
+            else
+                logit(w, gradient, n);
+            if (gradient)
+                chainToParameters(w, w.kernel ? w.dUtility.data() : w.utility.data(), n, i);
+        }
+
+        const double most = *std::max_element(w.logProduct.begin(), w.logProduct.end());
+        for (size_t r = 0; r < R; ++r)
+            w.logProduct[r] -= most;
+        exponentialsInPlace(w.logProduct.data(), R);
+        double total = 0.0;
+        for (size_t r = 0; r < R; ++r)
+            total += w.logProduct[r];
+        const double weight = sample_.weightOf(first);
+        out.logLikelihood += weight * (most + std::log(total / double(R)));
+        if (!gradient)
+            continue;
+        for (size_t q = 0; q < P; ++q) {
+            const double *g = &w.scores[q * R];
+            double s = 0.0;
+            for (size_t r = 0; r < R; ++r)
+                s += w.logProduct[r] * g[r];
+            score[Eigen::Index(q)] = s / total;
+        }
+        out.gradient += weight * score;
+        if (needs & NeedBhhh)
+            out.bhhh.selfadjointView<Eigen::Lower>().rankUpdate(score, weight * weight);
+    }
+}
+
+LikelihoodValue SimulatedLikelihood::evaluate(const Eigen::VectorXd &p, unsigned needs) const
+{
+    const Eigen::Index P = p.size();
+    Partial prototype;
+    prototype.gradient = Eigen::VectorXd::Zero(P);
+    if (needs & NeedBhhh)
+        prototype.bhhh = Eigen::MatrixXd::Zero(P, P);
+    const size_t individualCount = sample_.individuals();
+    const auto partials = runBlocks(individualCount, simulationBlocks(individualCount), threads_, prototype,
+                                    [&](Partial &out, size_t begin, size_t end) { individuals(out, p, needs, begin, end); });
+    LikelihoodValue value;
+    value.gradient = Eigen::VectorXd::Zero(P);
+    if (needs & NeedBhhh)
+        value.bhhh = Eigen::MatrixXd::Zero(P, P);
+    for (const Partial &partial : partials) {
+        value.logLikelihood += partial.logLikelihood;
+        value.gradient += partial.gradient;
+        if (needs & NeedBhhh)
+            value.bhhh += partial.bhhh;
+    }
+    if (needs & NeedBhhh)
+        value.bhhh.triangularView<Eigen::StrictlyUpper>() = value.bhhh.transpose();
+    return value;
+}
+
+} // namespace engine
