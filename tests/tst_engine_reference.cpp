@@ -180,6 +180,27 @@ const std::vector<ReferenceCase> &referenceCases()
           {"B_INC_BUS", 0.333389, 0.101074, 0.0958231},
           {"B_TIME", -1.72508, 0.223894, 0.222879},
           {"Scale2", 0.98287, 0.172706, 0.166136}}},
+        // routes_nl with the time coefficient - exp( B_T ) and weights.
+        {"routes_nl_lognormal", "routes.dat", -1184.436,
+         {{"ASC2", -0.189062, 0.073642, 0.0795638},
+          {"ASC3", 0.232095, 0.0935759, 0.10018},
+          {"ASC4", -0.0521475, 0.104981, 0.115562},
+          {"ASC5", -0.509312, 0.11921, 0.131382},
+          {"B_C", -0.29538, 0.0263003, 0.0286743},
+          {"B_T", 0.249548, 0.0727267, 0.0813435},
+          {"NORTH", 1.96111, 0.232814, 0.24275},
+          {"SOUTH", 1.32194, 0.149889, 0.166494}}},
+        // crossroutes_cnl with the time coefficient - exp( B_T ): its figures, B_T the log of minus its own.
+        {"crossroutes_cnl_lognormal", "crossroutes.dat", -1378.538,
+         {{"ASC2", -0.265146, 0.0736556, 0.0730325},
+          {"ASC3", -0.634361, 0.290788, 0.312616},
+          {"ASC4", 0.0728893, 0.0984393, 0.0984411},
+          {"ASC5", -0.454114, 0.0994897, 0.10105},
+          {"B_C", -0.330806, 0.0261896, 0.025788},
+          {"B_T", 0.219802, 0.0702614, 0.0676348},
+          {"NORTH", 1.80406, 0.195382, 0.185672},
+          {"SOUTH", 2.05693, 0.406433, 0.377372},
+          {"NORTH_R3", 1.42216, 0.654355, 0.704729}}},
         // The root mu estimated, the nests' coefficients fixed at 1 (mu's robust error is printed
         // to three digits only, so it is left out).
         {"routes_nl_mu", "routes.dat", -1060.326,

@@ -3,6 +3,7 @@
 // model (__specFile.debug) or computed for the same text in this project's sessions.
 
 #include "engine/base/EngineError.h"
+#include "engine/model/ExpressionText.h"
 #include "engine/model/ModelReader.h"
 #include "engine/model/ParameterFile.h"
 
@@ -158,6 +159,8 @@ private slots:
     void skipsByteOrderMark();
     void repeatedSections();
     void generalizedUtilitiesAndScales();
+    void generalizedUtilityText_data();
+    void generalizedUtilityText();
     void errors_data();
     void errors();
     void unsupportedFeatures_data();
@@ -438,6 +441,40 @@ void TestModelReader::generalizedUtilitiesAndScales()
     QCOMPARE(modelFile.scales[1].value.start, 0.5);
     QVERIFY(modelFile.scales[0].value.fixed && !modelFile.scales[1].value.fixed);
     QCOMPARE(unsupportedText(modelFile), QString());
+}
+
+// As the report prints a generalized utility after its linear part and " + ": each text is what
+// Biogeme 2.6a printed for the same expression.
+void TestModelReader::generalizedUtilityText_data()
+{
+    QTest::addColumn<QByteArray>("expression");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a name") << QByteArray("B") << "B ";
+    QTest::newRow("a function") << QByteArray("exp( B )") << "exp(B )";
+    QTest::newRow("a sum of products") << QByteArray("B * x1 + ASC * x2") << "(  B   *  x1   ) + (  ASC   *  x2   )";
+    QTest::newRow("left to right") << QByteArray("B * x1 - ASC * x2 / 2") << "(  B   *  x1   ) - ( (  ASC   *  x2   ) /  2  )";
+    QTest::newRow("numbers") << QByteArray("2.5 * ASC * x1 + 1e-3 * B * x2 + 3 + 0.1")
+                             << "( ( ( (  2.5  *  ASC   ) *  x1   ) + ( (  0.001  *  B   ) *  x2   ) ) +  3  ) +  0.1 ";
+    QTest::newRow("six digits") << QByteArray("0.0000001 * B * x1 + 1234567 * ASC + 100000 * ASC + 1e20 * ASC")
+                                << "( ( ( (  1e-07  *  B   ) *  x1   ) + (  1.23457e+06  *  ASC   ) ) + (  100000  *  ASC   ) ) + "
+                                   "(  1e+20  *  ASC   )";
+    QTest::newRow("unary minus first") << QByteArray("- B * x1") << " -(B )  *  x1  ";
+    QTest::newRow("unary minus second") << QByteArray("B * - x1") << " B   *  -(x1 ) ";
+    QTest::newRow("a function times a name") << QByteArray("log( B ) * x1") << " log(B )  *  x1  ";
+    QTest::newRow("a minus before a function") << QByteArray("- exp( B ) * x1") << " -(exp(B ))  *  x1  ";
+    QTest::newRow("a power") << QByteArray("( B * x1 ) ^ 2") << "(  B   *  x1   ) **  2 ";
+    QTest::newRow("a power that binds first") << QByteArray("B * x1 ^ 0.5") << " B   * (  x1   **  0.5  )";
+    QTest::newRow("operations inside functions")
+        << QByteArray("ASC * log( x1 + 3 ) + exp( - B * x2 ) + B * sqrt( x1 )")
+        << "( (  ASC   *  log( x1   +  3 )  ) +  exp( -(B )  *  x2  )  ) + (  B   *  sqrt(x1 )  )";
+}
+
+void TestModelReader::generalizedUtilityText()
+{
+    QFETCH(QByteArray, expression);
+    QFETCH(QString, text);
+    const ModelFile modelFile = read(kBase + "[GeneralizedUtilities]\n1 " + expression + "\n");
+    QCOMPARE(QString::fromStdString(utilityExpressionText(*modelFile.generalizedUtilities.at(0).expr)), text);
 }
 
 void TestModelReader::errors_data()

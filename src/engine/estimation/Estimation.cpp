@@ -51,9 +51,10 @@ std::optional<double> constantsLogLikelihood(const Sample &sample)
 }
 
 // -L over theta, with its gradient. With an analytic Hessian (the simple multinomial logit) it comes
-// with every value; otherwise the optimiser takes the BHHH matrix at each point until it is near the
-// optimum, then forward differences of the analytic gradient, symmetrised, refined by BFGS updates;
-// the covariance takes those differences at the optimum.
+// with every value; otherwise the optimiser takes the BHHH matrix at each point (or, with many
+// parameters, BFGS updates of the first) until it is near the optimum, then forward differences of
+// the analytic gradient, symmetrised, refined by BFGS updates; the covariance takes those
+// differences at the optimum.
 class Objective {
 public:
     Objective(const ChoiceModel &model, const Sample &sample, const DrawSettings &draws, int threads)
@@ -177,6 +178,10 @@ std::string whatIsNotFinite(const ChoiceModel &model, const ObjectiveValue &at)
 constexpr double computedPrecision = 1e-14;
 constexpr double differencedPrecision = 1e-7;
 
+// The BHHH matrix costs some K^2 / 2 operations a row, the gradient a few times K: up to this K its
+// fewer steps are worth it at every point tried, beyond it the BFGS updates of the first one.
+constexpr int bhhhAtEachPointUpTo = 50;
+
 // More memory than a desktop has: past it the estimation would only swap or be killed, minutes on.
 constexpr double desktopMemoryBytes = 16.0 * 1024 * 1024 * 1024;
 
@@ -230,7 +235,7 @@ EstimationResult estimate(const ChoiceModel &model, const Sample &sample, const 
     checkUtilitiesAtStart(model, sample, parameters.fullValues(parameters.startTheta()));
     OptimizerOptions optimizerOptions = options.optimizer;
     optimizerOptions.quasiNewton = !objective.analytic();
-    optimizerOptions.matrixAtEachPoint = !objective.analytic();
+    optimizerOptions.matrixAtEachPoint = !objective.analytic() && parameters.freeCount() <= bhhhAtEachPointUpTo;
     const std::vector<LinearConstraint> constraints = constraintsOverTheta(model.constraints, parameters);
     const Optimizer optimizer([&](const Eigen::VectorXd &theta, bool withHessian) { return objective(theta, withHessian); },
                               FeasibleRegion(parameters.lowerTheta(), parameters.upperTheta(), constraints),

@@ -1,0 +1,40 @@
+// crossroutes_cnl with the time coefficient - exp( B_T ).
+[ModelDescription]
+"Route choice, cross-nested"
+[Choice]
+choice
+[Beta]
+ASC1  0 -10 10 1
+ASC2  0 -10 10 0
+ASC3  0 -10 10 0
+ASC4  0 -10 10 0
+ASC5  0 -10 10 0
+B_T   0 -10 10 0
+B_C   0 -10 10 0
+[Utilities]
+1 R1 one ASC1 * one + B_C * c1
+2 R2 one ASC2 * one + B_C * c2
+3 R3 one ASC3 * one + B_C * c3
+4 R4 one ASC4 * one + B_C * c4
+5 R5 one ASC5 * one + B_C * c5
+[GeneralizedUtilities]
+1 - exp( B_T ) * t1
+2 - exp( B_T ) * t2
+3 - exp( B_T ) * t3
+4 - exp( B_T ) * t4
+5 - exp( B_T ) * t5
+[Expressions]
+one = 1
+[Model]
+$CNL
+[CNLNests]
+NORTH  1.5 1 10 0
+SOUTH  1.5 1 10 0
+DIRECT 1   1 10 1
+[CNLAlpha]
+R1 NORTH  1   0 1 1
+R2 NORTH  1   0 1 1
+R3 NORTH  0.5 0 5 0
+R3 SOUTH  1 0 5 1
+R4 SOUTH  1   0 1 1
+R5 DIRECT 1   0 1 1
