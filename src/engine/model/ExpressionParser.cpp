@@ -182,6 +182,11 @@ private:
             const Function *function = findFunction(token.text);
             if (function && cursor_.atSymbol("(", 1))
                 return call(*function, nesting);
+            // B [ S ] and B { S } are random coefficients, simulated here only as terms of [Utilities].
+            if ((cursor_.atSymbol("[", 1) || cursor_.atSymbol("{", 1)) && cursor_.peek(2).kind == TokenKind::Name)
+                cursor_.failAt(cursor_.peek(1).pos, "random coefficients inside an expression are not estimated by this"
+                                                    " engine; write them as terms of [Utilities] (" + token.text
+                                                    + " [ S ] * x), or use Biogeme for this model");
             return leaf(ExprOp::Name, cursor_.next());
         }
         cursor_.fail("an expression");
