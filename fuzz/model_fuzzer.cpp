@@ -80,8 +80,20 @@ void checkModel(const ModelFile &modelFile, int lines)
             check(std::any_of(modelFile.betas.begin(), modelFile.betas.end(),
                               [&](const BetaEntry &b) { return b.name == term.beta; }),
                   "every utility parameter is declared");
+            check((term.distribution == Distribution::None) == term.sigma.empty(), "a spread only for a random coefficient");
+            check(term.sigma.empty() || std::any_of(modelFile.betas.begin(), modelFile.betas.end(),
+                                                    [&](const BetaEntry &b) { return b.name == term.sigma; }),
+                  "every spread is declared");
         }
     }
+    check(modelFile.draws >= 1, "at least one draw");
+    if (modelFile.panel) {
+        check(modelFile.panel->id != nullptr, "a panel has its id");
+        checkExpr(*modelFile.panel->id, lines);
+        check(modelFile.panel->coefficients.size() == modelFile.panel->positions.size(), "each panel name has its place");
+    }
+    for (const CovarianceEntry &entry : modelFile.covariances)
+        check(entry.pos.line >= 1 && entry.pos.line <= lines, "positions lie in the file");
     for (const NestEntry &nest : modelFile.nlNests)
         check(!nest.members.empty(), "a nest has members");
 }

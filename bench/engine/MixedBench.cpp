@@ -29,6 +29,7 @@ struct MixedCase {
     size_t choicesEach = 1;
     int randomCoefficients = 1; // on time; then cost and comfort
     long draws = 1000;
+    bool nested = false; // the second and third alternatives in a nest of coefficient 2
 };
 
 struct MixedFigures {
@@ -68,19 +69,21 @@ void writeMixedSample(const fs::path &path, const MixedCase &c, unsigned seed)
                 for (int k = 0; k < 3; ++k)
                     beta[k] = std::array<double, 3>{-1.0, -0.6, 0.5}[size_t(k)]
                         + (k < c.randomCoefficients ? std::array<double, 3>{0.8, 0.4, 0.5}[size_t(k)] : 0.0) * random.normal();
-            double T[3], C[3], W[3], best = -1e300;
-            int chosen = 1;
+            double T[3], C[3], W[3], v[3];
             for (int j = 0; j < 3; ++j) {
                 T[j] = random.uniform(0.0, 3.0);
                 C[j] = random.uniform(0.0, 2.0);
                 W[j] = random.uniform(-1.0, 1.0);
-                const double u = (j == 0 ? 0.4 : j == 1 ? -0.2 : 0.0) + beta[0] * T[j] + beta[1] * C[j] + beta[2] * W[j]
-                    - std::log(-std::log(random.uniform()));
-                if (u > best) {
-                    best = u;
-                    chosen = j + 1;
-                }
+                v[j] = (j == 0 ? 0.4 : j == 1 ? -0.2 : 0.0) + beta[0] * T[j] + beta[1] * C[j] + beta[2] * W[j];
             }
+            // Nested logit: P(nest) by the logsum of exp(mu V), then P(j | nest); mu = 1 is the logit.
+            const double mu = c.nested ? 2.0 : 1.0;
+            const double inNest = std::exp(mu * v[1]) + std::exp(mu * v[2]);
+            const double nest = std::pow(inNest, 1.0 / mu);
+            const double pFirst = std::exp(v[0]) / (std::exp(v[0]) + nest);
+            const double pSecond = (1.0 - pFirst) * std::exp(mu * v[1]) / inNest;
+            const double u = random.uniform();
+            const int chosen = u < pFirst ? 1 : u < pFirst + pSecond ? 2 : 3;
             std::snprintf(line, sizeof line, "%zu\t%d\t%.5f\t%.5f\t%.5f\t%.5f\t%.5f\t%.5f\t%.5f\t%.5f\t%.5f\n", i, chosen,
                           T[0], T[1], T[2], C[0], C[1], C[2], W[0], W[1], W[2]);
             out << line;
@@ -107,7 +110,8 @@ std::string mixedModelText(const MixedCase &c)
         }
         text += "\n";
     }
-    text += "[Expressions]\none = 1\n[Draws]\n" + std::to_string(c.draws) + "\n[Model]\n$MNL\n";
+    text += "[Expressions]\none = 1\n[Draws]\n" + std::to_string(c.draws) + "\n[Model]\n";
+    text += c.nested ? "$NL\n[NLNests]\nFIRST 1 1 1 1 1\nOTHERS 1.5 1 10 0 2 3\n" : "$MNL\n";
     if (c.choicesEach > 1) {
         text += "[PanelData]\nid\n";
         for (int k = 0; k < c.randomCoefficients; ++k)
@@ -281,8 +285,9 @@ void print(const std::vector<MixedFigures> &all, double engineAloneMegabytes)
 
 void runMixedBench(const fs::path &directory, double engineAloneMegabytes, const MixedOptions &options)
 {
-    const std::vector<MixedCase> cases{{"mixed 7k x 3, 1 random, 1000 draws", 7000, 1, 1, 1000},
-                                       {"panel 1000 x 9, 3 random, 500 draws", 1000, 9, 3, 500}};
+    const std::vector<MixedCase> cases{{"mixed 7k x 3, 1 random, 1000 draws", 7000, 1, 1, 1000, false},
+                                       {"panel 1000 x 9, 3 random, 500 draws", 1000, 9, 3, 500, false},
+                                       {"panel NL 1000 x 9, 2 random, 500 draws", 1000, 9, 2, 500, true}};
     std::vector<MixedFigures> all;
     for (size_t k = 0; k < cases.size(); ++k)
         all.push_back(measure(cases[k], directory / ("mixed" + std::to_string(k)), options));

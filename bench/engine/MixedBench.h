@@ -1,6 +1,6 @@
 #pragma once
-// The built-in engine on mixed logit samples: a cross-section with one random coefficient and a panel
-// with three, each timed as a whole run, with its peak memory, one evaluation of the simulated
+// The built-in engine on mixed logit samples: a cross-section with one random coefficient, a panel
+// with three and a panel nested logit with two, each timed as a whole run, with its peak memory, one evaluation of the simulated
 // likelihood and its gradient beside a floor loop of as many utilities and exponentials, and the
 // reference engine's time on the same files.
 

@@ -68,14 +68,10 @@ SimulatedLikelihood::SimulatedLikelihood(const ChoiceModel &model, const Sample 
     }
 }
 
-const double *SimulatedLikelihood::standardDraws(size_t coefficient, size_t unit) const
-{
-    return &standard_[coefficient][unit * draws_];
-}
-
 const double *SimulatedLikelihood::drawsAt(size_t coefficient, size_t n, size_t individual) const
 {
-    return standardDraws(coefficient, model_.random[coefficient].perIndividual ? individual : n);
+    const size_t unit = model_.random[coefficient].perIndividual ? individual : n;
+    return &standard_[coefficient][unit * draws_];
 }
 
 // V_j,r = sum_t beta_t,r x_t, beta_t,r either p_t or mean + sum_l loading_l z_l,r.

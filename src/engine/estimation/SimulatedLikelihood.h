@@ -21,11 +21,9 @@ public:
     SimulatedLikelihood(const ChoiceModel &model, const Sample &sample, const DrawSettings &draws, int threads);
     LikelihoodValue evaluate(const Eigen::VectorXd &p, unsigned needs) const;
 
-    // The standard draws (normal, or uniform on [-1, 1]) of one unit and coefficient, for the tests.
-    const double *standardDraws(size_t coefficient, size_t unit) const;
-
 private:
-    // The draws of `coefficient` for observation n of `individual`.
+    // The standard draws (normal, or uniform on [-1, 1]) of `coefficient` for observation n of
+    // `individual`: its unit is the individual when it is drawn per individual.
     const double *drawsAt(size_t coefficient, size_t n, size_t individual) const;
 
     struct Term {
