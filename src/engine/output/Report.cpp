@@ -190,6 +190,23 @@ private:
         return titles;
     }
 
+    // Name, value and, unless fixed or unidentified, the error and the test against `tested`, then
+    // the robust ones.
+    std::vector<std::string> estimateRow(const Parameter &parameter, double value, double tested) const
+    {
+        if (const std::string marker = withoutError(parameter); !marker.empty())
+            return {parameter.name, formatSignificant(value), marker};
+        std::vector<std::string> row{parameter.name, formatSignificant(value)};
+        for (bool robust : {false, true}) {
+            if (robust && !robust_)
+                break;
+            const double error = standardError(parameter, robust);
+            const TestCells t = test(value - tested, error);
+            row.insert(row.end(), {formatSignificant(error), t.t, t.p, star(t.flagged)});
+        }
+        return row;
+    }
+
     std::string utilityParameters() const
     {
         std::vector<std::string> titles{"Name", "Value", "Std err", "t-test", "p-val", ""};
@@ -200,20 +217,7 @@ private:
             const Parameter &parameter = parameters_[i];
             if (parameter.role != ParameterRole::Beta)
                 continue;
-            const double value = c_.result.values[Eigen::Index(i)];
-            if (const std::string marker = withoutError(parameter); !marker.empty()) {
-                table.addRow({parameter.name, formatSignificant(value), marker});
-                continue;
-            }
-            std::vector<std::string> row{parameter.name, formatSignificant(value)};
-            for (bool robust : {false, true}) {
-                if (robust && !robust_)
-                    break;
-                const double error = standardError(parameter, robust);
-                const TestCells t = test(value, error);
-                row.insert(row.end(), {formatSignificant(error), t.t, t.p, star(t.flagged)});
-            }
-            table.addRow(row);
+            table.addRow(estimateRow(parameter, c_.result.values[Eigen::Index(i)], 0.0));
         }
         return titled("Utility parameters", '*') + table.render();
     }
@@ -362,21 +366,7 @@ private:
             titles.insert(titles.end(), {"Rob. std err", "Rob. t-test(1)", "Rob. p-val(1)", ""});
         TextTable table(withoutPValues(titles));
         for (const auto &[group, index] : c_.model.scales) {
-            const Parameter &parameter = parameters_[size_t(index)];
-            const double value = c_.result.values[index];
-            if (const std::string marker = withoutError(parameter); !marker.empty()) {
-                table.addRow({parameter.name, formatSignificant(value), marker});
-                continue;
-            }
-            std::vector<std::string> row{parameter.name, formatSignificant(value)};
-            for (bool robust : {false, true}) {
-                if (robust && !robust_)
-                    break;
-                const double error = standardError(parameter, robust);
-                const TestCells one = test(value - 1.0, error);
-                row.insert(row.end(), {formatSignificant(error), one.t, one.p, star(one.flagged)});
-            }
-            table.addRow(row);
+            table.addRow(estimateRow(parameters_[size_t(index)], c_.result.values[index], 1.0));
         }
         return "\n" + titled("Scale parameters", '*') + table.render() + "\n";
     }
