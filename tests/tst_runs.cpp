@@ -76,6 +76,7 @@ private slots:
     void readsTheStatisticsOfAReport();
     void readsTheParameterTables_data();
     void readsTheParameterTables();
+    void mixedReportListsItsParametersNotTheVariances();
     void nestParametersFollowTheUtilityParameters();
     void reportCutShortIsUnreadable_data();
     void reportCutShortIsUnreadable();
@@ -103,21 +104,25 @@ void TestRuns::readsTheStatisticsOfAReport_data()
     QTest::addColumn<double>("finalLL");
     QTest::addColumn<double>("adjustedRho");
     QTest::addColumn<QString>("diagnostic");
+    QTest::addColumn<QString>("sample");
 
     const QByteArray mnl = report("biogeme-2.6a-travel.rep");
     QTest::newRow("2.6a, logit") << mnl << "biogeme 2.6a [Wed Dec 16 14:37:47 UTC 2026]" << "Logit" << 5
-                                 << 366 << -365.901 << -261.138 << 0.273 << "Convergence reached...";
+                                 << 366 << -365.901 << -261.138 << 0.273 << "Convergence reached..." << "travel.dat";
     QTest::newRow("2.6a, nested logit")
         << report("biogeme-2.6a-travel_nested.rep") << "biogeme 2.6a [Wed Dec 16 14:37:47 UTC 2026]"
-        << "Nested Logit" << 6 << 366 << -365.901 << -256.714 << 0.282 << "Convergence reached...";
+        << "Nested Logit" << 6 << 366 << -365.901 << -256.714 << 0.282 << "Convergence reached..." << "travel.dat";
     QTest::newRow("2.4 layout") << asBiogeme24(mnl) << "biogeme 2.4 [Thu Nov 26 10:08:47 2020]" << "Logit"
-                                << 5 << 366 << -365.901 << -261.138 << 0.273 << "Convergence reached...";
+                                << 5 << 366 << -365.901 << -261.138 << 0.273 << "Convergence reached..." << "travel.dat";
     // The built-in engine on the same model: Biogeme's figures, its own name.
     QTest::newRow("built-in engine") << report("quillbrook-engine-travel.rep") << "quillbrook-engine " << "Logit"
-                                     << 5 << 366 << -365.901 << -261.138 << 0.273 << "Convergence reached...";
+                                     << 5 << 366 << -365.901 << -261.138 << 0.273 << "Convergence reached..." << "travel.dat";
+    QTest::newRow("2.6a, mixed logit for panel data")
+        << report("biogeme-2.6a-commute_mixed.rep") << "biogeme 2.6a [Wed Dec 16 14:37:47 UTC 2026]"
+        << "Mixed Logit for panel data" << 5 << 2400 << -2553.955 << -2155.196 << 0.154 << "Convergence reached..." << "commute.dat";
     QTest::newRow("2.6a, stopped at its iteration limit")
         << report("biogeme-2.6a-max-iterations.rep") << "biogeme 2.6a [Wed Dec 16 14:37:47 UTC 2026]"
-        << "Logit" << 5 << 366 << -365.901 << -262.283 << 0.270 << "Maximum number of iterations reached";
+        << "Logit" << 5 << 366 << -365.901 << -262.283 << 0.270 << "Maximum number of iterations reached" << "travel.dat";
 }
 
 void TestRuns::readsTheStatisticsOfAReport()
@@ -131,6 +136,7 @@ void TestRuns::readsTheStatisticsOfAReport()
     QFETCH(double, finalLL);
     QFETCH(double, adjustedRho);
     QFETCH(QString, diagnostic);
+    QFETCH(QString, sample);
 
     const ReportFigures figures = readReport(text);
     QVERIFY(figures.readable);
@@ -142,7 +148,7 @@ void TestRuns::readsTheStatisticsOfAReport()
     QCOMPARE(figures.finalLogLikelihood, finalLL);
     QCOMPARE(figures.adjustedRhoSquare, adjustedRho);
     QCOMPARE(figures.diagnostic, diagnostic);
-    QCOMPARE(figures.sampleFile, QString("travel.dat"));
+    QCOMPARE(figures.sampleFile, sample);
     QCOMPARE(figures.estimatedOnly().size(), estimated);
 }
 
@@ -181,6 +187,19 @@ void TestRuns::readsTheParameterTables()
     QCOMPARE(train->robustStdErr, 0.208);
     QCOMPARE(train->robustTTest, -1.90);
     QCOMPARE(parameterNamed(figures, "B_TIME")->value, -2.22);
+}
+
+// The variances of the random coefficients that follow the table are no parameters of their own.
+void TestRuns::mixedReportListsItsParametersNotTheVariances()
+{
+    const ReportFigures figures = readReport(report("biogeme-2.6a-commute_mixed.rep"));
+    QVERIFY(figures.readable);
+    QCOMPARE(namesOf(figures.parameters),
+             QStringList({"ASC_BUS", "ASC_CAR", "ASC_TRAIN", "B_COST", "B_TIME", "B_TIME_S"}));
+    const ReportParameter *spread = parameterNamed(figures, "B_TIME_S");
+    QCOMPARE(spread->value, 1.41);
+    QCOMPARE(spread->stdErr, 0.171);
+    QCOMPARE(spread->robustTTest, 7.93);
 }
 
 void TestRuns::nestParametersFollowTheUtilityParameters()
