@@ -153,10 +153,19 @@ private slots:
         QTest::newRow("derivative in a generalized utility")
             << kModel + "[GeneralizedUtilities]\n2 $DERIV( B_X * x , x )\n" << data << noPar
             << "m.mod:14:3: $DERIV is not computed by this engine";
-        QTest::newRow("random coefficients and generalized utilities")
-            << replaced(kModel, "B_X * x", "B_X [ ASC_2 ] * x") + "[GeneralizedUtilities]\n2 B_X * x * x\n" << data << noPar
-            << "m.mod: random coefficients and [PanelData] are estimated by this engine with linear utilities and no"
-               " estimated scale; use Biogeme for a mixed logit with [GeneralizedUtilities] or [Scale]";
+        QTest::newRow("random coefficients and an estimated scale")
+            << replaced(kModel, "B_X * x", "B_X [ ASC_2 ] * x") + "[Group]\n1 + ( x > 0 )\n[Scale]\n1 1 1 1 1\n2 1 0.1 10 0\n"
+            << data << noPar
+            << "m.mod: random coefficients and [PanelData] are estimated by this engine with no estimated scale; use"
+               " Biogeme for a mixed logit with [Scale]";
+        QTest::newRow("unknown spread of a random coefficient in an expression")
+            << kModel + "[GeneralizedUtilities]\n1 B_X [ B_Q ] * x\n" << data << noPar << "m.mod:14:3: Parameter B_Q is unknown";
+        QTest::newRow("covariance of a random coefficient in an expression")
+            << replaced(kModel, "B_X * x", "B_X [ ASC_2 ] * x")
+                + "[GeneralizedUtilities]\n1 ASC_2 [ B_X ] * x\n[ParameterCovariances]\nB_X_ASC_2 ASC_2_B_X 0 -1 1 0\n"
+            << data << noPar
+            << "m.mod:16:1: [ParameterCovariances] correlates random coefficients of [Utilities] only, not those of"
+               " [GeneralizedUtilities]";
         QTest::newRow("non-linear constraints") << kModel + "[NonLinearEqualityConstraints]\nASC_2 * B_X\n" << data
                                                 << noPar << "[NonLinearEqualityConstraints] is not estimated by this engine";
         QTest::newRow("a group without its scale")

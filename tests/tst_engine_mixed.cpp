@@ -98,6 +98,14 @@ QByteArray modelText(bool costRandom, bool panel, long draws, const QByteArray &
     return text + extra;
 }
 
+// The model of modelText without the cost terms of its [Utilities], for [GeneralizedUtilities] to hold them.
+QByteArray withoutCostTerms(QByteArray model, const QList<int> &alternatives = {1, 2, 3})
+{
+    for (int j : alternatives)
+        model.replace(" + BC [ BC_S ] * C" + QByteArray::number(j) + "\n", "\n");
+    return model;
+}
+
 engine::EngineSettings settingsWith(const QString &draws, int threads = 0)
 {
     engine::EngineSettings settings;
@@ -504,6 +512,20 @@ private slots:
             << false << "HALTON"
             << QByteArray("$CNL\n[Mu]\n1.2 0.5 2 0\n[CNLNests]\nA 1.5 1 10 0\nB 1.2 1 10 0\n[CNLAlpha]\nA1 A 1 0 1 1\n"
                           "A2 A 0.4 0 1 0\nA2 B 0.6 0 1 0\nA3 B 1 0 1 1\n");
+        // The cost coefficient moved into [GeneralizedUtilities], over more draws than one pass of the
+        // program takes, and a part of them left over.
+        QTest::newRow("lognormal in an expression")
+            << false << "MLHS"
+            << QByteArray("[GeneralizedUtilities]\n1 - exp( BC [ BC_S ] ) * C1\n2 - exp( BC [ BC_S ] ) * C2\n"
+                          "3 - exp( BC [ BC_S ] ) * C3\n");
+        QTest::newRow("panel, the utilities' coefficient in an expression too")
+            << true << "HALTON"
+            << QByteArray("[GeneralizedUtilities]\n1 - exp( BC [ BC_S ] ) * C1 + 0.2 * BT [ BT_S ] * T1\n"
+                          "2 - exp( BC [ BC_S ] ) * C2 + 0.2 * BT [ BT_S ] * T2 * T2\n3 - exp( BC [ BC_S ] ) * C3\n");
+        QTest::newRow("nested, uniform in an expression")
+            << false << "PSEUDO"
+            << QByteArray("$NL\n[NLNests]\nA 1 1 1 1 1\nB 1.6 1 10 0 2 3\n[GeneralizedUtilities]\n"
+                          "1 BC { BC_S } * C1\n2 BC { BC_S } * C2 * C2\n3 BC { BC_S } * C3\n");
     }
 
     void gradientIsExact()
@@ -513,11 +535,14 @@ private slots:
         QFETCH(QByteArray, extra);
         Truth truth;
         truth.costSd = 0.3;
-        QByteArray model = modelText(true, panel, 40, extra.startsWith('$') ? QByteArray() : extra);
+        const bool generalized = extra.contains("[GeneralizedUtilities]");
+        QByteArray model = modelText(true, panel, generalized ? 300 : 40, extra.startsWith('$') ? QByteArray() : extra);
         if (extra.startsWith('$'))
             model.replace("$MNL\n", extra);
+        if (generalized)
+            model = withoutCostTerms(model);
         // A uniform coefficient beside the normal one, where none is correlated.
-        if (!extra.contains("Covariances"))
+        else if (!extra.contains("Covariances"))
             model.replace("BC [ BC_S ]", "BC { BC_S }");
         else if (panel)
             model.replace("BT_BT_S\n", "BT_BT_S\nBC_BC_S\n");
@@ -540,6 +565,35 @@ private slots:
         // A sum of outer products: positive semi-definite, up to rounding.
         const Eigen::VectorXd eigenvalues = Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd>(at.bhhh).eigenvalues();
         QVERIFY(eigenvalues.minCoeff() > -1e-12 * eigenvalues.maxCoeff());
+    }
+
+    // A random coefficient written in [Utilities] and in [GeneralizedUtilities] is one draw per
+    // observation (or individual): moving one of its terms from the one to the other changes nothing.
+    void oneDrawInUtilitiesAndExpressions_data()
+    {
+        QTest::addColumn<bool>("panel");
+        QTest::newRow("cross-section") << false;
+        QTest::newRow("panel") << true;
+    }
+
+    void oneDrawInUtilitiesAndExpressions()
+    {
+        QFETCH(bool, panel);
+        Truth truth;
+        truth.costSd = 0.3;
+        const QByteArray linear = modelText(true, panel, 200);
+        const QByteArray data = drawSample(truth, 60, 5, 17);
+        Prepared a(linear, data, settingsWith("MLHS"));
+        Prepared b(withoutCostTerms(linear, {3}) + "[GeneralizedUtilities]\n3 BC [ BC_S ] * C3\n", data,
+                   settingsWith("MLHS"));
+        const std::vector<std::pair<std::string, double>> at{{"ASC1", 0.3}, {"ASC2", -0.1}, {"BT", -0.8},
+                                                             {"BT_S", 0.6}, {"BC", -0.5},   {"BC_S", 0.9}};
+        const engine::LikelihoodValue x = a.likelihood().evaluate(a.values(at), engine::NeedGradient);
+        const engine::LikelihoodValue y = b.likelihood().evaluate(b.values(at), engine::NeedGradient);
+        QCOMPARE(b.estimated.model.random.size(), size_t(2));
+        QVERIFY2(std::fabs(x.logLikelihood - y.logLikelihood) < 1e-9 * std::fabs(x.logLikelihood),
+                 qPrintable(QStringLiteral("%1 against %2").arg(x.logLikelihood, 0, 'g', 15).arg(y.logLikelihood, 0, 'g', 15)));
+        QVERIFY(x.gradient.isApprox(y.gradient, 1e-9));
     }
 
     // Fixed blocks summed in order: 1, 2 or 8 threads give the same bits.
@@ -714,6 +768,7 @@ private slots:
         QTest::newRow("panel, 500 individuals x 8") << "mixed_panel" << "panel.dat";
         QTest::newRow("two correlated coefficients") << "mixed_correlated" << "mixed.dat";
         QTest::newRow("mixed nested logit") << "mixed_nested" << "mixednl.dat";
+        QTest::newRow("lognormal, in an expression") << "mixed_lognormal" << "mixed.dat";
     }
 
     void estimatesAgreeWithTheReference()

@@ -594,10 +594,16 @@ void TestModelReader::errors_data()
         << withLine(8, "2 Bus av2 B [ ASC ] * x2 + ASC { B } * x3") + "[ParameterCovariances]\nB_ASC ASC_B 0 -1 1 0\n"
         << "m.mod:12:1: Random coefficient ASC_B is uniform: [ParameterCovariances] correlates normal random"
            " coefficients only";
-    QTest::newRow("random coefficient in an expression")
-        << kBase + "[GeneralizedUtilities]\n1 - exp( B [ ASC ] ) * x1\n"
-        << "m.mod:12:12: random coefficients inside an expression are not estimated by this engine; write them as"
-           " terms of [Utilities] (B [ S ] * x), or use Biogeme for this model";
+    QTest::newRow("random coefficient in a definition")
+        << kBase + "[Expressions]\nz = B [ ASC ] * x1\n"
+        << "m.mod:12:5: random coefficient B [ ASC ] may stand only in [Utilities] and [GeneralizedUtilities]";
+    QTest::newRow("random coefficient in [Exclude]")
+        << kBase + "[Exclude]\nx1 > B { ASC }\n"
+        << "m.mod:12:6: random coefficient B { ASC } may stand only in [Utilities] and [GeneralizedUtilities]";
+    QTest::newRow("random coefficient normal in a term, uniform in an expression")
+        << withLine(8, "2 Bus av2 B [ ASC ] * x2") + "[GeneralizedUtilities]\n1 - exp( B { ASC } ) * x1\n"
+        << "m.mod:12:10: Random coefficient B with spread ASC is normal in one term and uniform in another;"
+           " give each its own parameters";
     QTest::newRow("no draws") << kBase + "[Draws]\n0\n" << "m.mod:12:1: the number of draws must be at least 1";
     QTest::newRow("negative draws") << kBase + "[Draws]\n-5\n" << "m.mod:12:1: the number of draws must be at least 1";
     QTest::newRow("panel data without an id") << kBase + "[PanelData]\n" << "m.mod:12:1: expected the expression of the individual's id, found end of file";

@@ -35,8 +35,9 @@ Likelihood::Likelihood(const ChoiceModel &model, const Sample &sample, int threa
         terms_.push_back(std::move(terms));
         distinct_.push_back(std::move(distinct));
     }
-    for (const SharedColumn &column : sample.variables)
-        programInputs_.push_back({column->data(), 1});
+    // Random coefficients take the simulated path, so every input here is a variable.
+    for (const ProgramInputSource &input : model.programInputs)
+        programInputs_.push_back({sample.variables[size_t(input.variable)]->data(), 1});
     if (!model.program.empty())
         programData_ = computeProgramData(model.program, programInputs_, sample.size, int(model.parameters.size()));
 }

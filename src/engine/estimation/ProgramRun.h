@@ -48,6 +48,9 @@ public:
 
     ProgramRun(const ExpressionProgram &program, std::vector<ProgramInput> inputs, const ProgramData *data = nullptr);
 
+    // Points an input elsewhere, for the next forward pass; without ProgramData, whose values are per row.
+    void setInput(size_t slot, ProgramInput input) { inputs_[slot] = input; }
+
     // Every instruction over rows first .. first + count - 1 (count <= lanes), at parameters p.
     void forward(const Eigen::VectorXd &p, size_t first, size_t count);
     const double *output(size_t k) const { return values_[size_t(program_.outputs[k])]; }

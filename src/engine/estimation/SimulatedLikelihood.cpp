@@ -2,6 +2,7 @@
 
 #include "ChoiceKernels.h"
 #include "ParallelBlocks.h"
+#include "ProgramRun.h"
 #include "VectorExp.h"
 
 #include <algorithm>
@@ -27,6 +28,9 @@ struct SimulatedLikelihood::Workspace {
     std::optional<ChoiceKernel> kernel;
     std::vector<double> available, dUtility;
     std::vector<std::int32_t> chosen;
+    // For generalized utilities: the program over a chunk of draws, and its outputs' seeds.
+    std::optional<ProgramRun> run;
+    std::vector<double> programSeeds;
 };
 
 namespace {
@@ -96,6 +100,57 @@ void SimulatedLikelihood::utilities(Workspace &w, const Eigen::VectorXd &p, size
                     v[r] += a * z[r];
             }
         }
+    }
+}
+
+void SimulatedLikelihood::generalized(Workspace &w, const Eigen::VectorXd &p, size_t n, size_t individual) const
+{
+    // A variable is the same in every lane (stride 0); a random coefficient's draws run along them.
+    for (size_t slot = 0; slot < model_.programInputs.size(); ++slot) {
+        const ProgramInputSource &input = model_.programInputs[slot];
+        w.run->setInput(slot, input.variable >= 0
+                                  ? ProgramInput{sample_.variables[size_t(input.variable)]->data() + n, 0}
+                                  : ProgramInput{drawsAt(size_t(input.random), n, individual), 1});
+    }
+    const size_t R = draws_;
+    for (size_t first = 0; first < R; first += ProgramRun::lanes) {
+        const size_t count = std::min(ProgramRun::lanes, R - first);
+        w.run->forward(p, first, count);
+        for (size_t j = 0; j < terms_.size(); ++j) {
+            const int k = model_.alternatives[j].generalized;
+            if (k < 0 || !sample_.available[j][n])
+                continue;
+            const double *u = w.run->output(size_t(k));
+            double *v = &w.utility[j * R + first];
+            for (size_t l = 0; l < count; ++l)
+                v[l] += u[l];
+        }
+    }
+}
+
+// The reverse sweep over each chunk of draws, seeded with d ln P_n / d V_j,r, adds d ln P_n / dp to
+// the scores; the inputs still point at observation n.
+void SimulatedLikelihood::chainThroughProgram(Workspace &w, const Eigen::VectorXd &p, const double *derivatives,
+                                              size_t n) const
+{
+    constexpr size_t lanes = ProgramRun::lanes;
+    const size_t R = draws_;
+    Eigen::Map<Eigen::MatrixXd> scores(w.scores.data(), Eigen::Index(R), Eigen::Index(w.scores.size() / R));
+    for (size_t first = 0; first < R; first += lanes) {
+        const size_t count = std::min(lanes, R - first);
+        if (R > lanes) // the forward pass of this chunk, overwritten by the later ones since
+            w.run->forward(p, first, count);
+        for (size_t j = 0; j < terms_.size(); ++j) {
+            const int k = model_.alternatives[j].generalized;
+            if (k < 0)
+                continue;
+            double *seed = &w.programSeeds[size_t(k) * lanes];
+            if (sample_.available[j][n])
+                std::copy_n(&derivatives[j * R + first], count, seed);
+            else
+                std::fill_n(seed, count, 0.0);
+        }
+        w.run->reverse(w.programSeeds.data(), count, scores.middleRows(Eigen::Index(first), Eigen::Index(count)));
     }
 }
 
@@ -216,6 +271,10 @@ void SimulatedLikelihood::individuals(Partial &out, const Eigen::VectorXd &p, un
         w.dUtility.resize(terms_.size() * R);
         w.chosen.resize(R);
     }
+    if (!model_.program.empty()) {
+        w.run.emplace(model_.program, std::vector<ProgramInput>(model_.programInputs.size()));
+        w.programSeeds.resize(model_.program.outputs.size() * ProgramRun::lanes);
+    }
     Eigen::VectorXd score = Eigen::VectorXd::Zero(Eigen::Index(P));
     for (size_t i = begin; i < end; ++i) {
         const size_t first = sample_.individualBegin.empty() ? i : sample_.individualBegin[i];
@@ -225,12 +284,18 @@ void SimulatedLikelihood::individuals(Partial &out, const Eigen::VectorXd &p, un
             std::fill(w.scores.begin(), w.scores.end(), 0.0);
         for (size_t n = first; n < last; ++n) {
             utilities(w, p, n, i);
+            if (w.run)
+                generalized(w, p, n, i);
             if (w.kernel)
                 generalisedExtremeValue(w, gradient, n);
             else
                 logit(w, gradient, n);
-            if (gradient)
-                chainToParameters(w, w.kernel ? w.dUtility.data() : w.utility.data(), n, i);
+            if (!gradient)
+                continue;
+            const double *derivatives = w.kernel ? w.dUtility.data() : w.utility.data();
+            chainToParameters(w, derivatives, n, i);
+            if (w.run)
+                chainThroughProgram(w, p, derivatives, n);
         }
 
         const double most = *std::max_element(w.logProduct.begin(), w.logProduct.end());

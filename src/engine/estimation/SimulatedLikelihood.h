@@ -39,6 +39,9 @@ private:
     void logit(Workspace &work, bool gradient, size_t n) const;
     void generalisedExtremeValue(Workspace &work, bool gradient, size_t n) const;
     void chainToParameters(Workspace &work, const double *derivatives, size_t n, size_t individual) const;
+    // The generalized utilities: the program run over the draws as lanes, observation n's data in every lane.
+    void generalized(Workspace &work, const Eigen::VectorXd &p, size_t n, size_t individual) const;
+    void chainThroughProgram(Workspace &work, const Eigen::VectorXd &p, const double *derivatives, size_t n) const;
 
     const ChoiceModel &model_;
     const Sample &sample_;

@@ -36,8 +36,9 @@ std::set<int> inputsOf(const ExpressionProgram &program, int output)
 {
     std::string columns;
     for (int input : inputsOf(model.program, model.program.outputs[size_t(alternative.generalized)]))
-        columns += (columns.empty() ? "" : ", ") + model.variables[size_t(input)] + " = "
-            + formatGeneral((*sample.variables[size_t(input)])[row]);
+        if (const int variable = model.programInputs[size_t(input)].variable; variable >= 0)
+            columns += (columns.empty() ? "" : ", ") + model.variables[size_t(variable)] + " = "
+                + formatGeneral((*sample.variables[size_t(variable)])[row]);
     const std::string what = std::isnan(value) ? "not a number" : "infinite";
     throw EngineError("At the start values the utility of alternative " + alternative.name + " is " + what + " at data file line " + std::to_string(sample.lineOfRow[row])
                       + (columns.empty() ? "" : " (" + columns + ")") + ": its generalized part "
@@ -50,9 +51,12 @@ void checkUtilitiesAtStart(const ChoiceModel &model, const Sample &sample, const
 {
     if (model.program.empty())
         return;
+    // A random coefficient at its mean: every lane reads the one draw 0.
+    static const double zero = 0.0;
     std::vector<ProgramInput> inputs;
-    for (const SharedColumn &column : sample.variables)
-        inputs.push_back({column->data(), 1});
+    for (const ProgramInputSource &input : model.programInputs)
+        inputs.push_back(input.variable >= 0 ? ProgramInput{sample.variables[size_t(input.variable)]->data(), 1}
+                                             : ProgramInput{&zero, 0});
     ProgramRun run(model.program, inputs);
     for (size_t first = 0; first < sample.size; first += ProgramRun::lanes) {
         const size_t count = std::min(ProgramRun::lanes, sample.size - first);

@@ -86,19 +86,18 @@ int randomCoefficientNamed(const ChoiceModel &model, const std::string &name)
     return -1;
 }
 
-// The index of the term's random coefficient, added at its first use; -1 for a fixed coefficient.
-int randomCoefficientOf(ChoiceModel &model, const ModelFile &modelFile, const UtilityTerm &term)
+// The index of the random coefficient MEAN_SPREAD, added at its first use.
+int randomCoefficientOf(ChoiceModel &model, const ModelFile &modelFile, const std::string &mean,
+                        const std::string &spread, Distribution distribution)
 {
-    if (term.distribution == Distribution::None)
-        return -1;
-    const std::string name = term.beta + "_" + term.sigma;
+    const std::string name = mean + "_" + spread;
     if (const int known = randomCoefficientNamed(model, name); known >= 0)
         return known;
     RandomCoefficient coefficient;
     coefficient.name = name;
-    coefficient.mean = model.parameters.indexOf(term.beta, ParameterRole::Beta);
-    coefficient.spread = model.parameters.indexOf(term.sigma, ParameterRole::Beta);
-    coefficient.distribution = term.distribution;
+    coefficient.mean = model.parameters.indexOf(mean, ParameterRole::Beta);
+    coefficient.spread = model.parameters.indexOf(spread, ParameterRole::Beta);
+    coefficient.distribution = distribution;
     coefficient.loadings.push_back({coefficient.spread, int(model.random.size())});
     if (modelFile.panel) {
         const std::vector<std::string> &listed = modelFile.panel->coefficients;
@@ -128,9 +127,24 @@ void addAlternatives(ChoiceModel &model, const ModelFile &modelFile)
               [](const UtilityEntry *a, const UtilityEntry *b) { return a->name < b->name; });
 
     std::map<std::string, int> variableIndex;
-    ProgramCompiler compiler(modelFile, model.parameters, [&](const std::string &name, const SourcePos &usedAt) {
-        return variableSlot(model, variableIndex, name, usedAt);
-    });
+    std::map<std::pair<int, int>, int> inputOf; // {variable, random coefficient}: its slot in the program
+    const auto programInput = [&](ProgramInputSource source) {
+        const auto [slot, inserted] = inputOf.emplace(std::pair(source.variable, source.random), int(inputOf.size()));
+        if (inserted)
+            model.programInputs.push_back(source);
+        return slot->second;
+    };
+    ProgramCompiler compiler(
+        modelFile, model.parameters,
+        [&](const std::string &name, const SourcePos &usedAt) {
+            return programInput({variableSlot(model, variableIndex, name, usedAt), -1});
+        },
+        [&](const Expr &coefficient) {
+            const Distribution distribution
+                = coefficient.op == ExprOp::RandomNormal ? Distribution::Normal : Distribution::Uniform;
+            return programInput(
+                {-1, randomCoefficientOf(model, modelFile, coefficient.name, coefficient.spread, distribution)});
+        });
     for (const UtilityEntry *utility : sorted) {
         Alternative alternative;
         alternative.id = utility->id;
@@ -138,8 +152,10 @@ void addAlternatives(ChoiceModel &model, const ModelFile &modelFile)
         alternative.availability = utility->availability;
         for (const UtilityTerm &term : utility->terms) {
             const int parameter = model.parameters.indexOf(term.beta, ParameterRole::Beta);
-            alternative.terms.push_back({parameter, variableSlot(model, variableIndex, term.variable, term.pos),
-                                         randomCoefficientOf(model, modelFile, term)});
+            const int random = term.distribution == Distribution::None
+                ? -1
+                : randomCoefficientOf(model, modelFile, term.beta, term.sigma, term.distribution);
+            alternative.terms.push_back({parameter, variableSlot(model, variableIndex, term.variable, term.pos), random});
             if (!alternative.termsText.empty())
                 alternative.termsText += " + ";
             alternative.termsText += termText(term);
@@ -165,6 +181,10 @@ void addCovariances(ChoiceModel &model, const ModelFile &modelFile, std::vector<
         const CoefficientPair pair{randomCoefficientNamed(model, entry.first), randomCoefficientNamed(model, entry.second)};
         RandomCoefficient &a = model.random[size_t(pair.first)];
         RandomCoefficient &b = model.random[size_t(pair.second)];
+        for (const ProgramInputSource &input : model.programInputs)
+            if (input.random == pair.first || input.random == pair.second)
+                throw EngineError(where(modelFile, entry.pos) + ": [ParameterCovariances] correlates random"
+                                  " coefficients of [Utilities] only, not those of [GeneralizedUtilities]");
         if (pair.first == pair.second || a.perIndividual != b.perIndividual)
             throw EngineError(where(modelFile, entry.pos) + ": [ParameterCovariances] correlates two different random"
                               " coefficients, both drawn per individual of [PanelData] or both per observation");
@@ -310,10 +330,9 @@ ChoiceModel compileModel(const ModelFile &modelFile, double minimumMu, std::vect
     addScales(model, modelFile, warnings);
     model.draws = modelFile.draws;
     model.panel = modelFile.panel.has_value();
-    if (model.simulated() && (!model.program.empty() || model.scaled()))
+    if (model.simulated() && model.scaled())
         throw EngineError(modelFile.fileName + ": random coefficients and [PanelData] are estimated by this engine with"
-                          " linear utilities and no estimated scale; use Biogeme for a mixed logit with"
-                          " [GeneralizedUtilities] or [Scale]");
+                          " no estimated scale; use Biogeme for a mixed logit with [Scale]");
     if (model.nested()) {
         addMu(model, modelFile, minimumMu, warnings);
         if (model.kind == ModelKind::NL)

@@ -42,6 +42,12 @@ struct CoefficientPair {
     int second = -1;
 };
 
+// What an input slot of the program reads: a variable, or the standard draws of a random coefficient.
+struct ProgramInputSource {
+    int variable = -1; // index in ChoiceModel::variables
+    int random = -1;   // index in ChoiceModel::random
+};
+
 struct Alternative {
     long id = 0;
     std::string name;
@@ -72,6 +78,7 @@ struct ChoiceModel {
     std::vector<std::string> variables; // the names the utilities read from the data, each once
     std::vector<SourcePos> variableUses; // where each is first read
     ExpressionProgram program; // the generalized utilities, one output each
+    std::vector<ProgramInputSource> programInputs; // per input slot of the program
     std::vector<std::pair<long, int>> scales; // group id and its scale parameter, by group id
     std::vector<ParameterConstraint> constraints; // of [LinearConstraints]
     std::vector<RandomCoefficient> random;        // in the order of their first use

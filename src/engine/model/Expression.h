@@ -1,5 +1,5 @@
 #pragma once
-// Expressions of a model file ([Expressions], [Choice], [Exclude], [Weight], [Group]).
+// Expressions of a model file ([Expressions], [GeneralizedUtilities], [Choice], [Exclude], [Weight], [Group]).
 
 #include <memory>
 #include <string>
@@ -22,12 +22,16 @@ enum class ExprOp {
     And, Or,
     Exp, Log, Sqrt, Abs, Int, Max, Min,
     Deriv,    // derivative of args[0] with respect to the name `name`
+    // A random coefficient of a generalized utility: mean `name`, spread `spread`, normal for
+    // `name [ spread ]`, uniform on [mean - spread, mean + spread] for `name { spread }`.
+    RandomNormal, RandomUniform,
 };
 
 struct Expr {
     ExprOp op = ExprOp::Number;
     double value = 0.0;
     std::string name;
+    std::string spread; // of a random coefficient
     std::vector<std::unique_ptr<Expr>> args;
     SourcePos pos;
 };

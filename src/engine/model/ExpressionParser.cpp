@@ -49,7 +49,10 @@ struct Parsed {
 
 class ExpressionParser {
 public:
-    explicit ExpressionParser(TokenCursor &cursor) : cursor_(cursor) {}
+    ExpressionParser(TokenCursor &cursor, bool randomCoefficients)
+        : cursor_(cursor), randomCoefficients_(randomCoefficients)
+    {
+    }
 
     ExprPtr run() { return parse(1, 0).expr; }
 
@@ -182,11 +185,8 @@ private:
             const Function *function = findFunction(token.text);
             if (function && cursor_.atSymbol("(", 1))
                 return call(*function, nesting);
-            // B [ S ] and B { S } are random coefficients, simulated here only as terms of [Utilities].
             if ((cursor_.atSymbol("[", 1) || cursor_.atSymbol("{", 1)) && cursor_.peek(2).kind == TokenKind::Name)
-                cursor_.failAt(cursor_.peek(1).pos, "random coefficients inside an expression are not estimated by this"
-                                                    " engine; write them as terms of [Utilities] (" + token.text
-                                                    + " [ S ] * x), or use Biogeme for this model");
+                return randomCoefficient();
             return leaf(ExprOp::Name, cursor_.next());
         }
         cursor_.fail("an expression");
@@ -230,14 +230,32 @@ private:
         return result;
     }
 
+    // MEAN [ SPREAD ] or MEAN { SPREAD }; the caller has seen the three tokens.
+    Parsed randomCoefficient()
+    {
+        const Token &mean = cursor_.next();
+        const bool normal = cursor_.next().text == "[";
+        const Token &spread = cursor_.next();
+        if (!randomCoefficients_)
+            cursor_.failAt(mean.pos, "random coefficient " + mean.text + (normal ? " [ " : " { ") + spread.text
+                                         + (normal ? " ]" : " }")
+                                         + " may stand only in [Utilities] and [GeneralizedUtilities]");
+        Parsed result = leaf(normal ? ExprOp::RandomNormal : ExprOp::RandomUniform, mean);
+        result.expr->name = mean.text;
+        result.expr->spread = spread.text;
+        cursor_.expectSymbol(normal ? "]" : "}");
+        return result;
+    }
+
     TokenCursor &cursor_;
+    bool randomCoefficients_;
 };
 
 } // namespace
 
-ExprPtr parseExpression(TokenCursor &cursor)
+ExprPtr parseExpression(TokenCursor &cursor, bool randomCoefficients)
 {
-    return ExpressionParser(cursor).run();
+    return ExpressionParser(cursor, randomCoefficients).run();
 }
 
 } // namespace engine

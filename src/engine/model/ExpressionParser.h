@@ -8,7 +8,8 @@
 
 namespace engine {
 
-// Reads one expression; stops before the first token that cannot continue it.
-ExprPtr parseExpression(TokenCursor &cursor);
+// Reads one expression; stops before the first token that cannot continue it. Random coefficients,
+// `B [ S ]` and `B { S }`, only where `randomCoefficients` (a generalized utility).
+ExprPtr parseExpression(TokenCursor &cursor, bool randomCoefficients = false);
 
 } // namespace engine

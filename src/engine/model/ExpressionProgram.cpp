@@ -48,8 +48,9 @@ std::uint64_t bitsOf(double value)
 
 } // namespace
 
-ProgramCompiler::ProgramCompiler(const ModelFile &modelFile, const ParameterTable &parameters, InputSlot inputSlot)
-    : modelFile_(modelFile), parameters_(parameters), inputSlot_(std::move(inputSlot))
+ProgramCompiler::ProgramCompiler(const ModelFile &modelFile, const ParameterTable &parameters, InputSlot inputSlot,
+                                 DrawSlot drawSlot)
+    : modelFile_(modelFile), parameters_(parameters), inputSlot_(std::move(inputSlot)), drawSlot_(std::move(drawSlot))
 {
     for (const ExpressionDef &definition : modelFile.expressions)
         definitions_[definition.name] = &definition;
@@ -87,15 +88,31 @@ bool ProgramCompiler::involvesParameters(const std::string &name)
     return involves;
 }
 
+int ProgramCompiler::input(int slot)
+{
+    TapeInstruction instruction;
+    instruction.op = TapeOp::Input;
+    instruction.index = slot;
+    program_.inputCount = std::max(program_.inputCount, slot + 1);
+    return emit(instruction);
+}
+
+int ProgramCompiler::parameter(const std::string &name, const SourcePos &usedAt)
+{
+    const int index = parameters_.indexOf(name, ParameterRole::Beta);
+    if (index < 0)
+        throw errorAt(modelFile_.fileName, usedAt, "Parameter " + name + " is unknown");
+    TapeInstruction instruction;
+    instruction.op = TapeOp::Parameter;
+    instruction.index = index;
+    return emit(instruction);
+}
+
 int ProgramCompiler::compileName(const Expr &expr)
 {
     const std::string &name = expr.name;
-    if (const int parameter = parameters_.indexOf(name, ParameterRole::Beta); parameter >= 0) {
-        TapeInstruction instruction;
-        instruction.op = TapeOp::Parameter;
-        instruction.index = parameter;
-        return emit(instruction);
-    }
+    if (parameters_.indexOf(name, ParameterRole::Beta) >= 0)
+        return parameter(name, expr.pos);
     if (involvesParameters(name)) {
         const ExpressionDef &definition = *definitions_.at(name);
         if (!inlining_.insert(name).second)
@@ -104,11 +121,20 @@ int ProgramCompiler::compileName(const Expr &expr)
         inlining_.erase(name);
         return slot;
     }
-    TapeInstruction instruction;
-    instruction.op = TapeOp::Input;
-    instruction.index = inputSlot_(name, expr.pos);
-    program_.inputCount = std::max(program_.inputCount, instruction.index + 1);
-    return emit(instruction);
+    return input(inputSlot_(name, expr.pos));
+}
+
+int ProgramCompiler::compileRandom(const Expr &expr)
+{
+    TapeInstruction coefficient;
+    coefficient.op = TapeOp::Add;
+    coefficient.a = parameter(expr.name, expr.pos);
+    TapeInstruction spread;
+    spread.op = TapeOp::Mul;
+    spread.a = parameter(expr.spread, expr.pos);
+    spread.b = input(drawSlot_(expr));
+    coefficient.b = emit(spread);
+    return emit(coefficient);
 }
 
 int ProgramCompiler::constant(double value)
@@ -123,6 +149,8 @@ int ProgramCompiler::compile(const Expr &expr)
     switch (expr.op) {
     case ExprOp::Number: return constant(expr.value);
     case ExprOp::Name: return compileName(expr);
+    case ExprOp::RandomNormal:
+    case ExprOp::RandomUniform: return compileRandom(expr);
     case ExprOp::Deriv:
         throw errorAt(modelFile_.fileName, expr.pos, "$DERIV is not computed by this engine");
     default: break;

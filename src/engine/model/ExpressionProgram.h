@@ -36,11 +36,14 @@ struct ExpressionProgram {
 // Compiles expressions one after the other into one program. A name is a parameter of the
 // table ([Beta] names), else an [Expressions] definition, else a data column. A definition that
 // involves parameters is compiled in place; any other name is an input, a column the data stage
-// computes, whose slot `inputSlot` gives.
+// computes, whose slot `inputSlot` gives. A random coefficient is mean + spread * xi, xi an input
+// holding its standard draws, whose slot `drawSlot` gives.
 class ProgramCompiler {
 public:
     using InputSlot = std::function<int(const std::string &name, const SourcePos &usedAt)>;
-    ProgramCompiler(const ModelFile &modelFile, const ParameterTable &parameters, InputSlot inputSlot);
+    using DrawSlot = std::function<int(const Expr &coefficient)>;
+    ProgramCompiler(const ModelFile &modelFile, const ParameterTable &parameters, InputSlot inputSlot,
+                    DrawSlot drawSlot = {});
 
     int add(const Expr &expr); // the output's index
     ExpressionProgram finish(); // without the instructions no output needs
@@ -50,6 +53,9 @@ private:
     using Key = std::tuple<int, int, int, int, std::uint64_t>;
     int compile(const Expr &expr);
     int compileName(const Expr &expr);
+    int compileRandom(const Expr &expr);
+    int parameter(const std::string &name, const SourcePos &usedAt);
+    int input(int slot);
     int emit(TapeInstruction instruction);
     int constant(double value);
     bool involvesParameters(const std::string &name);
@@ -57,6 +63,7 @@ private:
     const ModelFile &modelFile_;
     const ParameterTable &parameters_;
     InputSlot inputSlot_;
+    DrawSlot drawSlot_;
     ExpressionProgram program_;
     std::map<std::string, const ExpressionDef *> definitions_;
     std::map<std::string, bool> involves_;   // definitions known to involve parameters, or not

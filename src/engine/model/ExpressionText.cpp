@@ -61,6 +61,8 @@ std::string reportCore(const Expr &expr)
     switch (expr.op) {
     case ExprOp::Number: return formatGeneral(expr.value);
     case ExprOp::Name: return expr.name + " ";
+    case ExprOp::RandomNormal:
+    case ExprOp::RandomUniform: return expressionText(expr) + " ";
     case ExprOp::Max:
     case ExprOp::Min:
         return std::string(symbolOf(expr.op)) + "(" + utilityExpressionText(*expr.args[0]) + ","
@@ -85,6 +87,8 @@ std::string expressionText(const Expr &expr)
     switch (expr.op) {
     case ExprOp::Number: return formatGeneral(expr.value, 17);
     case ExprOp::Name: return expr.name;
+    case ExprOp::RandomNormal: return expr.name + " [ " + expr.spread + " ]";
+    case ExprOp::RandomUniform: return expr.name + " { " + expr.spread + " }";
     case ExprOp::Negate:
     case ExprOp::Not: return std::string("( ") + symbolOf(expr.op) + " " + expressionText(*expr.args[0]) + " )";
     case ExprOp::Exp:

@@ -95,21 +95,34 @@ void checkNestEqualities(const ModelFile &modelFile)
     }
 }
 
-// The random coefficients of [Utilities] by name, MEAN_SPREAD, each with one distribution.
+// The random coefficients of [Utilities] and [GeneralizedUtilities] by name, MEAN_SPREAD, each with
+// one distribution.
 std::map<std::string, Distribution> randomCoefficients(const ModelFile &modelFile)
 {
     std::map<std::string, Distribution> names;
+    const auto add = [&](const std::string &mean, const std::string &spread, Distribution distribution, SourcePos pos) {
+        const auto [earlier, inserted] = names.emplace(mean + "_" + spread, distribution);
+        if (!inserted && earlier->second != distribution)
+            throw errorAt(modelFile.fileName, pos,
+                          "Random coefficient " + mean + " with spread " + spread
+                              + " is normal in one term and uniform in another; give each its own parameters");
+    };
     for (const UtilityEntry &utility : modelFile.utilities)
-        for (const UtilityTerm &term : utility.terms) {
-            if (term.distribution == Distribution::None)
-                continue;
-            const std::string name = term.beta + "_" + term.sigma;
-            const auto [earlier, inserted] = names.emplace(name, term.distribution);
-            if (!inserted && earlier->second != term.distribution)
-                throw errorAt(modelFile.fileName, term.pos,
-                              "Random coefficient " + term.beta + " with spread " + term.sigma
-                                  + " is normal in one term and uniform in another; give each its own parameters");
-        }
+        for (const UtilityTerm &term : utility.terms)
+            if (term.distribution != Distribution::None)
+                add(term.beta, term.sigma, term.distribution, term.pos);
+    std::vector<const Expr *> pending;
+    for (const GeneralizedUtilityEntry &entry : modelFile.generalizedUtilities)
+        pending.push_back(entry.expr.get());
+    while (!pending.empty()) {
+        const Expr *expr = pending.back();
+        pending.pop_back();
+        if (expr->op == ExprOp::RandomNormal || expr->op == ExprOp::RandomUniform)
+            add(expr->name, expr->spread,
+                expr->op == ExprOp::RandomNormal ? Distribution::Normal : Distribution::Uniform, expr->pos);
+        for (const ExprPtr &arg : expr->args)
+            pending.push_back(arg.get());
+    }
     return names;
 }
 

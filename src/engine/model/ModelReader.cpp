@@ -339,7 +339,7 @@ private:
         entry.id = cursor_.expectInteger("an alternative id (an integer)");
         if (cursor_.atSectionEnd())
             cursor_.fail("an expression");
-        entry.expr = parseExpression(cursor_);
+        entry.expr = parseExpression(cursor_, true);
         if (!cursor_.atSectionEnd() && !numberAhead())
             cursor_.fail("an operator, the next alternative or the next section");
         modelFile_.generalizedUtilities.push_back(std::move(entry));
