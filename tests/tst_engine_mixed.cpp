@@ -518,7 +518,7 @@ private slots:
             << false << "MLHS"
             << QByteArray("[GeneralizedUtilities]\n1 - exp( BC [ BC_S ] ) * C1\n2 - exp( BC [ BC_S ] ) * C2\n"
                           "3 - exp( BC [ BC_S ] ) * C3\n");
-        QTest::newRow("panel, the utilities' coefficient in an expression too")
+        QTest::newRow("panel, per individual in an expression, shared with a term")
             << true << "HALTON"
             << QByteArray("[GeneralizedUtilities]\n1 - exp( BC [ BC_S ] ) * C1 + 0.2 * BT [ BT_S ] * T1\n"
                           "2 - exp( BC [ BC_S ] ) * C2 + 0.2 * BT [ BT_S ] * T2 * T2\n3 - exp( BC [ BC_S ] ) * C3\n");
@@ -540,7 +540,7 @@ private slots:
         if (extra.startsWith('$'))
             model.replace("$MNL\n", extra);
         if (generalized)
-            model = withoutCostTerms(model);
+            model = withoutCostTerms(model).replace("[PanelData]\nID\nBT_BT_S\n", "[PanelData]\nID\nBT_BT_S\nBC_BC_S\n");
         // A uniform coefficient beside the normal one, where none is correlated.
         else if (!extra.contains("Covariances"))
             model.replace("BC [ BC_S ]", "BC { BC_S }");

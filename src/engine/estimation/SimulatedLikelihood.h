@@ -2,10 +2,11 @@
 // The simulated log likelihood of a multinomial, nested or cross-nested logit with random coefficients,
 // over R draws:
 //   L(p) = sum_i w_i ln( (1/R) sum_r prod_{n of i} P_n(chosen | beta_r) ),
-// i an individual of [PanelData] (each observation its own individual otherwise). A coefficient
-// listed in [PanelData] takes one draw per individual, any other one per observation. With its
-// exact gradient and the BHHH matrix sum_i (w_i g_i)(w_i g_i)', g_i the gradient of the individual's
-// ln, so that the sandwich is per individual.
+// i an individual of [PanelData] (each observation its own individual otherwise), the utilities at
+// beta_r the linear terms plus the program of the generalized ones, run with the draws as its lanes.
+// A coefficient listed in [PanelData] takes one draw per individual, any other one per observation,
+// wherever it stands. With its exact gradient and the BHHH matrix sum_i (w_i g_i)(w_i g_i)', g_i the
+// gradient of the individual's ln, so that the sandwich is per individual.
 
 #include "Draws.h"
 #include "Likelihood.h"

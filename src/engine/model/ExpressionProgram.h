@@ -43,7 +43,7 @@ public:
     using InputSlot = std::function<int(const std::string &name, const SourcePos &usedAt)>;
     using DrawSlot = std::function<int(const Expr &coefficient)>;
     ProgramCompiler(const ModelFile &modelFile, const ParameterTable &parameters, InputSlot inputSlot,
-                    DrawSlot drawSlot = {});
+                    DrawSlot drawSlot);
 
     int add(const Expr &expr); // the output's index
     ExpressionProgram finish(); // without the instructions no output needs
