@@ -89,7 +89,7 @@ alternative_installed() {
 
 depends=$(field Depends)
 echo "Depends: $depends"
-for needed in libqt6widgets6 libqt6svg6 libqscintilla2-qt6 qt6-qpa-plugins; do
+for needed in libqt6widgets6 libqt6svg6 libqscintilla2-qt6 libxxhash0 qt6-qpa-plugins; do
     case $depends in
         *"$needed"*) ;;
         *) fail "Depends does not name $needed" ;;

@@ -10,7 +10,6 @@
 #include "runs/RunHistory.h"
 #include "runs/RunRecord.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -91,7 +90,8 @@ void TestRunRecord::runIsRecordedWithItsInputsOutputsAndEngine()
     QCOMPARE(run.info.modelFile, QString("model.mod"));
     QCOMPARE(run.info.dataFile, QString("data.dat"));
     QCOMPARE(run.info.dataSize, kData.size());
-    QCOMPARE(run.info.dataSha256, QCryptographicHash::hash(kData, QCryptographicHash::Sha256).toHex());
+    // As xxhsum -H2 (xxHash's own command line program) gives it for kData.
+    QCOMPARE(run.info.dataChecksum, QByteArray("XXH3-128 fabc4070325ef1c5d4c9e906c64dd7c6"));
     QCOMPARE(run.info.engine, QFileInfo(engineDir_ + "/biogeme.exe").canonicalFilePath());
     QCOMPARE(run.info.engineVersion, QString("biogeme 2.6a [Wed Dec 16 14:37:47 UTC 2026]"));
     QVERIFY(qAbs(run.info.started.secsTo(QDateTime::currentDateTime())) < 60);

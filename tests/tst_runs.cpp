@@ -6,12 +6,14 @@
 #include "TestFiles.h"
 #include "runs/ParameterTable.h"
 #include "runs/ReportFigures.h"
+#include "runs/DataChecksum.h"
 #include "runs/RunComparison.h"
 #include "runs/RunHistory.h"
 #include "runs/RunInfo.h"
 #include "runs/RunOutcome.h"
 
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -27,7 +29,7 @@ RunSummary runOn(const QString &reportName, const QByteArray &dataChecksum = "sa
 {
     RunSummary run;
     run.info.reportFile = reportName;
-    run.info.dataSha256 = dataChecksum;
+    run.info.dataChecksum = dataChecksum;
     run.figures = readReport(report(reportName));
     return run;
 }
@@ -72,6 +74,7 @@ class TestRuns : public QObject {
     Q_OBJECT
 
 private slots:
+    void dataChecksumOfAFile();
     void readsTheStatisticsOfAReport_data();
     void readsTheStatisticsOfAReport();
     void readsTheParameterTables_data();
@@ -92,6 +95,26 @@ private slots:
     void comparisonSetsParametersSideBySide();
     void parameterTableAsCsvAndLatex();
 };
+
+// The values are those xxHash's own program gives (xxhsum -H2): an empty file, and files of several
+// read chunks that differ in their last byte only. A file that cannot be read gives none.
+void TestRuns::dataChecksumOfAFile()
+{
+    QTemporaryDir dir;
+    const struct {
+        QByteArray bytes;
+        const char *checksum;
+    } files[] = {
+        {QByteArray(), "XXH3-128 99aa06d3014798d86001c324468d497f"},
+        {QByteArray(3145733, 'a'), "XXH3-128 5a9faa99c5687ab666f5b03739921b6f"},
+        {QByteArray(3145732, 'a') + "b", "XXH3-128 2ca67f3e12367049469c2635b828f770"},
+    };
+    for (const auto &file : files) {
+        writeBytes(dir.filePath("data.dat"), file.bytes);
+        QCOMPARE(dataFileChecksum(dir.filePath("data.dat")), QByteArray(file.checksum));
+    }
+    QCOMPARE(dataFileChecksum(dir.filePath("missing.dat")), QByteArray());
+}
 
 void TestRuns::readsTheStatisticsOfAReport_data()
 {
@@ -271,7 +294,7 @@ void TestRuns::runInfoReadsBackWhatItWrote()
     info.modelFile = "travel.mod";
     info.dataFile = "travel.dat";
     info.dataSize = 12345;
-    info.dataSha256 = "ab12";
+    info.dataChecksum = "XXH3-128 ab12";
     info.engineVersion = "biogeme 2.6a [Wed Dec 16 14:37:47 UTC 2026]";
     info.started = QDateTime(QDate(2026, 12, 17), QTime(2, 39, 20));
     info.runTimeMilliseconds = 1250;
@@ -285,7 +308,7 @@ void TestRuns::runInfoReadsBackWhatItWrote()
     const RunInfo back = RunInfo::fromText(text);
     QCOMPARE(back.projectName, info.projectName);
     QCOMPARE(back.dataSize, info.dataSize);
-    QCOMPARE(back.dataSha256, info.dataSha256);
+    QCOMPARE(back.dataChecksum, info.dataChecksum);
     QCOMPARE(back.engineVersion, info.engineVersion);
     QCOMPARE(back.started, info.started);
     QCOMPARE(back.runTimeMilliseconds, info.runTimeMilliseconds);

@@ -68,7 +68,7 @@ void keepRun(const QString &projectDir, const QString &model, const QString &fol
     const QString dir = projectDir + "/" + model + ".runs/" + folder;
     QVERIFY(QDir().mkpath(dir));
     writeBytes(dir + "/" + model + ".rep", readBytes(QStringLiteral(REPORTS_DIR "/") + reportFixture));
-    writeBytes(dir + "/run.txt", "Model: " + model.toUtf8() + ".mod\nData file: travel.dat\nData SHA-256: 0123abcd\n"
+    writeBytes(dir + "/run.txt", "Model: " + model.toUtf8() + ".mod\nData file: travel.dat\nData checksum: XXH3-128 0123abcd\n"
                                  "Started: " + started.toUtf8() + "\nRun time (ms): 2500\nOutcome: " + outcome
                                  + "\nReport: " + model.toUtf8() + ".rep\n");
 }

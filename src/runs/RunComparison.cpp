@@ -21,8 +21,8 @@ QSet<QString> estimatedNames(const ReportFigures &figures)
 
 bool sameData(const RunSummary &a, const RunSummary &b)
 {
-    if (!a.info.dataSha256.isEmpty() && !b.info.dataSha256.isEmpty())
-        return a.info.dataSha256 == b.info.dataSha256
+    if (!a.info.dataChecksum.isEmpty() && !b.info.dataChecksum.isEmpty())
+        return a.info.dataChecksum == b.info.dataChecksum
                && a.figures.observations == b.figures.observations;
     return false;
 }

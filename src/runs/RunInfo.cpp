@@ -9,7 +9,7 @@ const char *const kModel = "Model";
 const char *const kParameters = "Parameters";
 const char *const kData = "Data file";
 const char *const kDataSize = "Data size";
-const char *const kDataSha256 = "Data SHA-256";
+const char *const kDataChecksum = "Data checksum";
 const char *const kEngine = "Engine";
 const char *const kEngineVersion = "Engine version";
 const char *const kStarted = "Started";
@@ -41,7 +41,7 @@ QByteArray RunInfo::toText() const
     add(kParameters, parameterFile);
     add(kData, dataFile);
     add(kDataSize, QString::number(dataSize));
-    add(kDataSha256, QString::fromLatin1(dataSha256));
+    add(kDataChecksum, QString::fromLatin1(dataChecksum));
     add(kEngine, engine);
     add(kEngineVersion, engineVersion);
     add(kStarted, started.toString(Qt::ISODate));
@@ -73,8 +73,8 @@ RunInfo RunInfo::fromText(QByteArrayView text)
             info.dataFile = value;
         else if (key == QLatin1String(kDataSize))
             info.dataSize = value.toLongLong();
-        else if (key == QLatin1String(kDataSha256))
-            info.dataSha256 = value.toLatin1();
+        else if (key == QLatin1String(kDataChecksum))
+            info.dataChecksum = value.toLatin1();
         else if (key == QLatin1String(kEngine))
             info.engine = value;
         else if (key == QLatin1String(kEngineVersion))

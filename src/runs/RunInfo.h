@@ -16,7 +16,7 @@ struct RunInfo {
     QString parameterFile;
     QString dataFile;
     qint64 dataSize = -1;
-    QByteArray dataSha256; // hexadecimal
+    QByteArray dataChecksum; // as DataChecksum.h writes it
     QString engine;        // the engine's file, links resolved
     QString engineVersion; // the version line of its report or output
     QDateTime started;

@@ -1,12 +1,14 @@
 #include "RunRecord.h"
 
+#include "DataChecksum.h"
 #include "ReportFigures.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <algorithm>
 
 namespace {
 
@@ -28,20 +30,21 @@ QString createUniqueFolder(const QString &parent, const QString &stem)
     return {};
 }
 
-bool hashFile(const QString &fileName, QCryptographicHash &hash)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) && hash.addData(&file);
-}
-
+// Read in chunks beside the bytes: a data file can be hundreds of megabytes.
 bool holdsBytes(const QString &fileName, QByteArrayView bytes)
 {
-    if (QFileInfo(fileName).size() != bytes.size())
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly) || file.size() != bytes.size())
         return false;
-    QCryptographicHash onDisk(QCryptographicHash::Sha256);
-    if (!hashFile(fileName, onDisk))
-        return false;
-    return onDisk.result() == QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    constexpr qint64 kChunkBytes = 1 << 20;
+    QByteArray chunk(kChunkBytes, Qt::Uninitialized);
+    for (qint64 at = 0; at < bytes.size();) {
+        const qint64 got = file.read(chunk.data(), kChunkBytes);
+        if (got <= 0 || QByteArrayView(chunk.constData(), got) != bytes.sliced(at, std::min(got, bytes.size() - at)))
+            return false;
+        at += got;
+    }
+    return file.atEnd();
 }
 
 } // namespace
@@ -72,9 +75,7 @@ void RunRecord::keepInputs(const QString &modelFile, const QString &parameterFil
     info_.parameterFile = parameterFile;
     info_.dataFile = dataFile;
     info_.dataSize = QFileInfo(dataFile).size();
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (hashFile(dataFile, hash))
-        info_.dataSha256 = hash.result().toHex();
+    info_.dataChecksum = dataFileChecksum(dataFile);
     copyIn(modelFile, modelFile);
     copyIn(parameterFile, parameterFile);
     writeInfo();
