@@ -571,15 +571,15 @@ void TestModelReader::errors_data()
     QTest::newRow("unknown panel coefficient")
         << withLine(8, "2 Bus av2 B [ ASC ] * x2") + "[PanelData]\nid B_S\n"
         << "m.mod:12:4: Panel coefficient B_S is unknown: [PanelData] names the random coefficients of [Utilities]"
-           " as MEAN_SPREAD (here B_ASC)";
+           " and [GeneralizedUtilities] as MEAN_SPREAD (here B_ASC)";
     QTest::newRow("panel coefficient by its spread alone")
         << withLine(8, "2 Bus av2 B [ ASC ] * x2") + "[PanelData]\nid ASC\n"
         << "m.mod:12:4: Panel coefficient ASC is unknown: [PanelData] names the random coefficients of [Utilities]"
-           " as MEAN_SPREAD (here B_ASC)";
+           " and [GeneralizedUtilities] as MEAN_SPREAD (here B_ASC)";
     QTest::newRow("panel coefficient without random coefficients")
         << kBase + "[PanelData]\nid B\n"
         << "m.mod:12:4: Panel coefficient B is unknown: [PanelData] names the random coefficients of [Utilities]"
-           " as MEAN_SPREAD (the model has none)";
+           " and [GeneralizedUtilities] as MEAN_SPREAD (the model has none)";
     QTest::newRow("random coefficient normal and uniform")
         << withLine(8, "2 Bus av2 B [ ASC ] * x2 + B { ASC } * x3")
         << "m.mod:8:28: Random coefficient B with spread ASC is normal in one term and uniform in another;"
@@ -589,7 +589,7 @@ void TestModelReader::errors_data()
     QTest::newRow("covariance of an unknown coefficient")
         << withLine(8, "2 Bus av2 B [ ASC ] * x2") + "[ParameterCovariances]\nB_ASC B_S 0 -1 1 0\n"
         << "m.mod:12:1: Random coefficient B_S of [ParameterCovariances] is unknown: it names the random coefficients"
-           " of [Utilities] as MEAN_SPREAD (here B_ASC)";
+           " of [Utilities] and [GeneralizedUtilities] as MEAN_SPREAD (here B_ASC)";
     QTest::newRow("covariance of a uniform coefficient")
         << withLine(8, "2 Bus av2 B [ ASC ] * x2 + ASC { B } * x3") + "[ParameterCovariances]\nB_ASC ASC_B 0 -1 1 0\n"
         << "m.mod:12:1: Random coefficient ASC_B is uniform: [ParameterCovariances] correlates normal random"

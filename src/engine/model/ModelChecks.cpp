@@ -142,7 +142,8 @@ void checkCovariances(const ModelFile &modelFile, const std::map<std::string, Di
             if (found == random.end())
                 throw errorAt(modelFile.fileName, entry.pos,
                               "Random coefficient " + *name + " of [ParameterCovariances] is unknown: it names the"
-                                  " random coefficients of [Utilities] as MEAN_SPREAD (" + randomNames(random) + ")");
+                                  " random coefficients of [Utilities] and [GeneralizedUtilities] as MEAN_SPREAD ("
+                                  + randomNames(random) + ")");
             if (found->second != Distribution::Normal)
                 throw errorAt(modelFile.fileName, entry.pos,
                               "Random coefficient " + *name + " is uniform: [ParameterCovariances] correlates normal"
@@ -161,7 +162,7 @@ void checkPanelData(const ModelFile &modelFile, const std::map<std::string, Dist
             continue;
         throw errorAt(modelFile.fileName, panel.positions[i],
                       "Panel coefficient " + name + " is unknown: [PanelData] names the random coefficients of"
-                          " [Utilities] as MEAN_SPREAD (" + randomNames(random) + ")");
+                          " [Utilities] and [GeneralizedUtilities] as MEAN_SPREAD (" + randomNames(random) + ")");
     }
 }
 
