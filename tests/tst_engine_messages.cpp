@@ -153,11 +153,6 @@ private slots:
         QTest::newRow("derivative in a generalized utility")
             << kModel + "[GeneralizedUtilities]\n2 $DERIV( B_X * x , x )\n" << data << noPar
             << "m.mod:14:3: $DERIV is not computed by this engine";
-        QTest::newRow("random coefficients and an estimated scale")
-            << replaced(kModel, "B_X * x", "B_X [ ASC_2 ] * x") + "[Group]\n1 + ( x > 0 )\n[Scale]\n1 1 1 1 1\n2 1 0.1 10 0\n"
-            << data << noPar
-            << "m.mod: random coefficients and [PanelData] are estimated by this engine with no estimated scale; use"
-               " Biogeme for a mixed logit with [Scale]";
         QTest::newRow("unknown spread of a random coefficient in an expression")
             << kModel + "[GeneralizedUtilities]\n1 B_X [ B_Q ] * x\n" << data << noPar << "m.mod:14:3: Parameter B_Q is unknown";
         QTest::newRow("covariance of a random coefficient in an expression")

@@ -522,6 +522,15 @@ private slots:
             << true << "HALTON"
             << QByteArray("[GeneralizedUtilities]\n1 - exp( BC [ BC_S ] ) * C1 + 0.2 * BT [ BT_S ] * T1\n"
                           "2 - exp( BC [ BC_S ] ) * C2 + 0.2 * BT [ BT_S ] * T2 * T2\n3 - exp( BC [ BC_S ] ) * C3\n");
+        // The second group's utilities scaled, its scale estimated.
+        const QByteArray scaled = "[Group]\n1 + ( ID % 2 )\n[Scale]\n1 1 1 1 1\n2 1.4 0.1 10 0\n";
+        QTest::newRow("cross-section, a scale") << false << "MLHS" << scaled;
+        QTest::newRow("nested, panel, a scale")
+            << true << "HALTON" << QByteArray("$NL\n[NLNests]\nA 1 1 1 1 1\nB 1.6 1 10 0 2 3\n") + scaled;
+        QTest::newRow("lognormal in an expression, a scale")
+            << false << "PSEUDO"
+            << QByteArray("[GeneralizedUtilities]\n1 - exp( BC [ BC_S ] ) * C1\n2 - exp( BC [ BC_S ] ) * C2\n"
+                          "3 - exp( BC [ BC_S ] ) * C3\n") + scaled;
         QTest::newRow("nested, uniform in an expression")
             << false << "PSEUDO"
             << QByteArray("$NL\n[NLNests]\nA 1 1 1 1 1\nB 1.6 1 10 0 2 3\n[GeneralizedUtilities]\n"
@@ -769,6 +778,7 @@ private slots:
         QTest::newRow("two correlated coefficients") << "mixed_correlated" << "mixed.dat";
         QTest::newRow("mixed nested logit") << "mixed_nested" << "mixednl.dat";
         QTest::newRow("lognormal, in an expression") << "mixed_lognormal" << "mixed.dat";
+        QTest::newRow("a scale estimated") << "mixed_scaled" << "mixed.dat";
     }
 
     void estimatesAgreeWithTheReference()

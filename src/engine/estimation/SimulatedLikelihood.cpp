@@ -31,6 +31,8 @@ struct SimulatedLikelihood::Workspace {
     // For generalized utilities: the program over a chunk of draws, and its outputs' seeds.
     std::optional<ProgramRun> run;
     std::vector<double> programSeeds;
+    // For a scaled model: the utilities before the scale.
+    std::vector<double> unscaled;
 };
 
 namespace {
@@ -251,6 +253,35 @@ void SimulatedLikelihood::chainToParameters(Workspace &w, const double *derivati
 
 // With l_r = sum_n ln P_n(beta_r) and omega_r = exp(l_r - max l): ln P_i = max l + ln((1/R) sum_r omega_r)
 // and d ln P_i / dp = sum_r omega_r dl_r/dp / sum_r omega_r.
+// V_j,r = s_g U_j,r, s_g the scale of the observation's group: d ln P / d U_j = s_g d ln P / d V_j and
+// d ln P / d s_g = sum_j d ln P / d V_j U_j.
+void SimulatedLikelihood::scale(Workspace &w, const Eigen::VectorXd &p, size_t n) const
+{
+    const double s = p[sample_.scaleParameter[n]];
+    std::copy(w.utility.begin(), w.utility.end(), w.unscaled.begin());
+    for (size_t j = 0; j < terms_.size(); ++j)
+        if (sample_.available[j][n])
+            for (size_t r = 0; r < draws_; ++r)
+                w.utility[j * draws_ + r] *= s;
+}
+
+void SimulatedLikelihood::chainThroughScale(Workspace &w, const Eigen::VectorXd &p, double *derivatives, size_t n) const
+{
+    const int parameter = sample_.scaleParameter[n];
+    const double s = p[parameter];
+    double *g = &w.scores[size_t(parameter) * draws_];
+    for (size_t j = 0; j < terms_.size(); ++j) {
+        if (!sample_.available[j][n])
+            continue;
+        double *e = &derivatives[j * draws_];
+        const double *u = &w.unscaled[j * draws_];
+        for (size_t r = 0; r < draws_; ++r) {
+            g[r] += e[r] * u[r];
+            e[r] *= s;
+        }
+    }
+}
+
 void SimulatedLikelihood::individuals(Partial &out, const Eigen::VectorXd &p, unsigned needs, size_t begin,
                                       size_t end) const
 {
@@ -275,6 +306,9 @@ void SimulatedLikelihood::individuals(Partial &out, const Eigen::VectorXd &p, un
         w.run.emplace(model_.program, std::vector<ProgramInput>(model_.programInputs.size()));
         w.programSeeds.resize(model_.program.outputs.size() * ProgramRun::lanes);
     }
+    const bool scaled = !sample_.scaleParameter.empty();
+    if (scaled)
+        w.unscaled.resize(w.utility.size());
     Eigen::VectorXd score = Eigen::VectorXd::Zero(Eigen::Index(P));
     for (size_t i = begin; i < end; ++i) {
         const size_t first = sample_.individualBegin.empty() ? i : sample_.individualBegin[i];
@@ -286,13 +320,17 @@ void SimulatedLikelihood::individuals(Partial &out, const Eigen::VectorXd &p, un
             utilities(w, p, n, i);
             if (w.run)
                 generalized(w, p, n, i);
+            if (scaled)
+                scale(w, p, n);
             if (w.kernel)
                 generalisedExtremeValue(w, gradient, n);
             else
                 logit(w, gradient, n);
             if (!gradient)
                 continue;
-            const double *derivatives = w.kernel ? w.dUtility.data() : w.utility.data();
+            double *derivatives = w.kernel ? w.dUtility.data() : w.utility.data();
+            if (scaled)
+                chainThroughScale(w, p, derivatives, n);
             chainToParameters(w, derivatives, n, i);
             if (w.run)
                 chainThroughProgram(w, p, derivatives, n);

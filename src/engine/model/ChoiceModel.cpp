@@ -330,9 +330,6 @@ ChoiceModel compileModel(const ModelFile &modelFile, double minimumMu, std::vect
     addScales(model, modelFile, warnings);
     model.draws = modelFile.draws;
     model.panel = modelFile.panel.has_value();
-    if (model.simulated() && model.scaled())
-        throw EngineError(modelFile.fileName + ": random coefficients and [PanelData] are estimated by this engine with"
-                          " no estimated scale; use Biogeme for a mixed logit with [Scale]");
     if (model.nested()) {
         addMu(model, modelFile, minimumMu, warnings);
         if (model.kind == ModelKind::NL)

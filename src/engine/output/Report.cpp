@@ -59,9 +59,10 @@ public:
         out << utilityParameters();
         if (c_.model.nested())
             out << homogeneity() << modelParameters() << "\n";
+        out << scales();
         if (!c_.model.random.empty())
             out << "\n" << randomCoefficientVariances();
-        out << scales() << "\n" << ratios() << utilityFunctions() << "\n\n" << correlations() << "\n" << constraints();
+        out << "\n" << ratios() << utilityFunctions() << "\n\n" << correlations() << "\n" << constraints();
         out << "Smallest singular value of the hessian: " << formatGeneral(c_.result.covariance.smallestSingularValue)
             << "\n\n";
         return out.str();
