@@ -33,7 +33,7 @@ struct MixedCase {
 };
 
 struct MixedFigures {
-    MixedCase spec;
+    MixedCase sampleCase;
     double engineSeconds = 0.0, peakMegabytes = 0.0;
     int iterations = 0;
     double evaluationSeconds = 0.0, floorSeconds = 0.0;
@@ -178,7 +178,7 @@ double floorLoop(const engine::Sample &sample, size_t alternatives, size_t terms
 MixedFigures measure(const MixedCase &c, const fs::path &directory, const MixedOptions &options)
 {
     MixedFigures f;
-    f.spec = c;
+    f.sampleCase = c;
     fs::create_directories(directory);
     std::fprintf(stderr, "  %s: making the sample\n", c.label.c_str());
     writeMixedSample(directory / "mixed.dat", c, 20261217u + unsigned(c.individuals));
@@ -256,8 +256,8 @@ void print(const std::vector<MixedFigures> &all, double engineAloneMegabytes)
                 " | data + draws, MB | final LL | reference, s | reference s / iteration | reference LL |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (const MixedFigures &f : all)
-        std::printf("| %s | %zu | %ld | %.2f | %d | %.3f | %.3f | %.1f | %.1f | %s | %s | %s | %s |\n", f.spec.label.c_str(),
-                    f.spec.individuals * f.spec.choicesEach, f.spec.draws, f.engineSeconds, f.iterations,
+        std::printf("| %s | %zu | %ld | %.2f | %d | %.3f | %.3f | %.1f | %.1f | %s | %s | %s | %s |\n", f.sampleCase.label.c_str(),
+                    f.sampleCase.individuals * f.sampleCase.choicesEach, f.sampleCase.draws, f.engineSeconds, f.iterations,
                     f.evaluationSeconds, f.floorSeconds, f.peakMegabytes, f.dataMegabytes + f.drawsMegabytes,
                     orDash(f.finalLogLikelihood, "%.3f").c_str(),
                     f.referenceStopped ? "stopped" : orDash(f.referenceSeconds, "%.1f").c_str(),
@@ -273,10 +273,10 @@ void print(const std::vector<MixedFigures> &all, double engineAloneMegabytes)
         std::optional<double> ratio;
         if (f.referenceSeconds)
             ratio = f.engineSeconds / *f.referenceSeconds;
-        target(f.spec.label + ": engine ÷ reference", ratio, 0.05,
+        target(f.sampleCase.label + ": engine ÷ reference", ratio, 0.05,
                f.referenceStopped ? "reference stopped at its limit" : "not measured (reference engine absent)");
-        target(f.spec.label + ": one evaluation ÷ floor loop", f.evaluationSeconds / f.floorSeconds, 3.0, "");
-        target(f.spec.label + ": (peak − engine alone) ÷ (data + draws)",
+        target(f.sampleCase.label + ": one evaluation ÷ floor loop", f.evaluationSeconds / f.floorSeconds, 3.0, "");
+        target(f.sampleCase.label + ": (peak − engine alone) ÷ (data + draws)",
                (f.peakMegabytes - engineAloneMegabytes) / (f.dataMegabytes + f.drawsMegabytes), 1.5, "");
     }
 }
