@@ -255,10 +255,11 @@ void SimulatedLikelihood::chainToParameters(Workspace &w, const double *derivati
 // and d ln P_i / dp = sum_r omega_r dl_r/dp / sum_r omega_r.
 // V_j,r = s_g U_j,r, s_g the scale of the observation's group: d ln P / d U_j = s_g d ln P / d V_j and
 // d ln P / d s_g = sum_j d ln P / d V_j U_j.
-void SimulatedLikelihood::scale(Workspace &w, const Eigen::VectorXd &p, size_t n) const
+void SimulatedLikelihood::scale(Workspace &w, const Eigen::VectorXd &p, bool gradient, size_t n) const
 {
     const double s = p[sample_.scaleParameter[n]];
-    std::copy(w.utility.begin(), w.utility.end(), w.unscaled.begin());
+    if (gradient) // the scale's own score needs them
+        std::copy(w.utility.begin(), w.utility.end(), w.unscaled.begin());
     for (size_t j = 0; j < terms_.size(); ++j)
         if (sample_.available[j][n])
             for (size_t r = 0; r < draws_; ++r)
@@ -307,7 +308,7 @@ void SimulatedLikelihood::individuals(Partial &out, const Eigen::VectorXd &p, un
         w.programSeeds.resize(model_.program.outputs.size() * ProgramRun::lanes);
     }
     const bool scaled = !sample_.scaleParameter.empty();
-    if (scaled)
+    if (scaled && gradient)
         w.unscaled.resize(w.utility.size());
     Eigen::VectorXd score = Eigen::VectorXd::Zero(Eigen::Index(P));
     for (size_t i = begin; i < end; ++i) {
@@ -321,7 +322,7 @@ void SimulatedLikelihood::individuals(Partial &out, const Eigen::VectorXd &p, un
             if (w.run)
                 generalized(w, p, n, i);
             if (scaled)
-                scale(w, p, n);
+                scale(w, p, gradient, n);
             if (w.kernel)
                 generalisedExtremeValue(w, gradient, n);
             else

@@ -42,7 +42,7 @@ private:
     void chainToParameters(Workspace &work, const double *derivatives, size_t n, size_t individual) const;
     // The generalized utilities: the program run over the draws as lanes, observation n's data in every lane.
     void generalized(Workspace &work, const Eigen::VectorXd &p, size_t n, size_t individual) const;
-    void scale(Workspace &work, const Eigen::VectorXd &p, size_t n) const;
+    void scale(Workspace &work, const Eigen::VectorXd &p, bool gradient, size_t n) const;
     void chainThroughScale(Workspace &work, const Eigen::VectorXd &p, double *derivatives, size_t n) const;
     void chainThroughProgram(Workspace &work, const Eigen::VectorXd &p, const double *derivatives, size_t n) const;
 
